@@ -1,0 +1,24 @@
+# Host build: the core against the firmware simulator, tested with GoogleTest
+# under AddressSanitizer and UndefinedBehaviorSanitizer.
+option(CFS_SANITIZE "Build host tests with ASan and UBSan" ON)
+
+set(CFS_WARNINGS -Wall -Wextra -Werror)
+if(CFS_SANITIZE)
+  set(CFS_SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_compile_options(${CFS_SANITIZERS})
+  add_link_options(${CFS_SANITIZERS})
+endif()
+
+add_library(capsule_core STATIC ${CORE_SOURCES})
+target_include_directories(capsule_core PUBLIC ${CMAKE_SOURCE_DIR})
+target_compile_options(capsule_core PRIVATE ${CFS_WARNINGS} -fno-exceptions -fno-rtti)
+
+find_package(GTest REQUIRED)
+enable_testing()
+include(GoogleTest)
+
+file(GLOB_RECURSE TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
+add_executable(host_tests ${TEST_SOURCES})
+target_compile_options(host_tests PRIVATE ${CFS_WARNINGS})
+target_link_libraries(host_tests PRIVATE capsule_core GTest::gtest GTest::gtest_main)
+gtest_discover_tests(host_tests DISCOVERY_TIMEOUT 60)

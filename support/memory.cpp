@@ -1,0 +1,52 @@
+#include "support/memory.h"
+
+namespace {
+
+// Words are moved through this type so that any byte address is valid and the
+// compiler may not assume alignment.
+typedef UINT64 UnalignedWord __attribute__((aligned(1), may_alias));
+
+}  // namespace
+
+VOID *ZeroMemory(VOID *Buffer, UINTN Length) {
+  UINT8 *Bytes = static_cast<UINT8 *>(Buffer);
+  for (UINTN Words = Length / 8; Words != 0; --Words, Bytes += 8) {
+    *reinterpret_cast<UnalignedWord *>(Bytes) = 0;
+  }
+  for (UINTN Tail = Length % 8; Tail != 0; --Tail) {
+    *Bytes++ = 0;
+  }
+  return Buffer;
+}
+
+VOID *CopyMemory(VOID *Destination, const VOID *Source, UINTN Length) {
+  UINT8 *To = static_cast<UINT8 *>(Destination);
+  const UINT8 *From = static_cast<const UINT8 *>(Source);
+  if (Length == 0) return Destination;
+
+  // Destination above an overlapping source: copy from the end down so no
+  // source byte is overwritten before it is read.
+  if (From < To && From + Length - 1 >= To) {
+    for (UINTN Index = Length; Index != 0; --Index) {
+      To[Index - 1] = From[Index - 1];
+    }
+    return Destination;
+  }
+
+  for (UINTN Words = Length / 8; Words != 0; --Words, To += 8, From += 8) {
+    *reinterpret_cast<UnalignedWord *>(To) = *reinterpret_cast<const UnalignedWord *>(From);
+  }
+  for (UINTN Tail = Length % 8; Tail != 0; --Tail) {
+    *To++ = *From++;
+  }
+  return Destination;
+}
+
+INTN CompareAsciiN(const VOID *First, const VOID *Second, UINTN Length) {
+  const UINT8 *A = static_cast<const UINT8 *>(First);
+  const UINT8 *B = static_cast<const UINT8 *>(Second);
+  for (UINTN Index = 0; Index < Length; ++Index) {
+    if (A[Index] != B[Index]) return static_cast<INTN>(A[Index]) - static_cast<INTN>(B[Index]);
+  }
+  return 0;
+}

@@ -1,0 +1,78 @@
+#include "support/memory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+TEST(ZeroMemory, ClearsWordsAndTailAtAnyAlignment) {
+  for (UINTN Offset = 0; Offset < 8; ++Offset) {
+    UINT8 Bytes[32];
+    memset(Bytes, 0xAA, sizeof(Bytes));
+    EXPECT_EQ(ZeroMemory(Bytes + Offset, 13), Bytes + Offset);
+    for (UINTN I = 0; I < sizeof(Bytes); ++I) {
+      bool Inside = I >= Offset && I < Offset + 13;
+      EXPECT_EQ(Bytes[I], Inside ? 0 : 0xAA) << "offset " << Offset << " byte " << I;
+    }
+  }
+}
+
+TEST(ZeroMemory, LengthZeroWritesNothing) {
+  UINT8 Byte = 0x5A;
+  EXPECT_EQ(ZeroMemory(&Byte, 0), &Byte);
+  EXPECT_EQ(Byte, 0x5A);
+}
+
+TEST(CopyMemory, ForwardCopyOfOneWordAndFiveBytes) {
+  const UINT8 Source[13] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+  UINT8 Destination[15] = {};
+  EXPECT_EQ(CopyMemory(Destination + 1, Source, 13), Destination + 1);
+  EXPECT_EQ(Destination[0], 0);
+  EXPECT_EQ(memcmp(Destination + 1, Source, 13), 0);
+  EXPECT_EQ(Destination[14], 0);
+}
+
+TEST(CopyMemory, OverlapEitherWayKeepsTheSourceBytes) {
+  struct Case {
+    int Shift;  // destination minus source
+    UINTN Length;
+  };
+  const Case Cases[] = {{1, 20}, {-1, 20}, {8, 20}, {-8, 20}, {3, 1}, {0, 20}};
+  for (const Case &C : Cases) {
+    UINT8 Buffer[48];
+    for (UINTN I = 0; I < sizeof(Buffer); ++I) Buffer[I] = static_cast<UINT8>(I);
+    UINT8 Expected[48];
+    memcpy(Expected, Buffer, sizeof(Buffer));
+    memmove(Expected + 16 + C.Shift, Expected + 16, C.Length);
+    CopyMemory(Buffer + 16 + C.Shift, Buffer + 16, C.Length);
+    EXPECT_EQ(memcmp(Buffer, Expected, sizeof(Buffer)), 0) << "shift " << C.Shift;
+  }
+}
+
+TEST(CopyMemory, LengthZeroCopiesNothing) {
+  UINT8 Source = 1, Destination = 2;
+  EXPECT_EQ(CopyMemory(&Destination, &Source, 0), &Destination);
+  EXPECT_EQ(Destination, 2);
+}
+
+TEST(CompareAsciiN, ComparesRawBytesUpToTheFirstDifference) {
+  struct Case {
+    const char *First;
+    const char *Second;
+    UINTN Length;
+    INTN Expected;
+  };
+  const Case Cases[] = {
+      {"abc", "abd", 3, -1},                // 'c' - 'd'
+      {"abc", "abd", 2, 0},                 // difference not reached
+      {"a\0x", "a\0y", 3, 'x' - 'y'},       // bytes after a NUL still count
+      {"\xff", "\x01", 1, 0xFE},            // unsigned bytes
+      {"abc", "xyz", 0, 0},                 // nothing compared
+  };
+  for (const Case &C : Cases) {
+    EXPECT_EQ(CompareAsciiN(C.First, C.Second, C.Length), C.Expected) << C.First << " / " << C.Second;
+  }
+}
+
+}  // namespace
