@@ -1,3 +1,33 @@
 # Platform settings compiled into the driver; both are empty as shipped.
-set(VOLUME_FILTER_PATH "" CACHE STRING "Text device path that restricts the capsule volume search")
-set(CONNECT_LIST "" CACHE STRING "Devices to connect: rows of 'TEXT|RECURSIVE' separated by ';'")
+set(VOLUME_FILTER_PATH "" CACHE STRING
+    "Text device path that restricts the capsule volume search (empty: every volume)")
+set(CONNECT_LIST "" CACHE STRING
+    "Devices to connect instead of everything: rows 'TEXT' or 'TEXT|recursive', separated by ';'")
+
+function(cfs_ucs2_literal TEXT OUT)
+  string(REPLACE "\\" "\\\\" TEXT "${TEXT}")
+  string(REPLACE "\"" "\\\"" TEXT "${TEXT}")
+  set(${OUT} "u\"${TEXT}\"" PARENT_SCOPE)
+endfunction()
+
+if(VOLUME_FILTER_PATH STREQUAL "")
+  set(CFS_VOLUME_FILTER "nullptr")
+else()
+  cfs_ucs2_literal("${VOLUME_FILTER_PATH}" CFS_VOLUME_FILTER)
+endif()
+
+set(CFS_CONNECT_ROWS "")
+foreach(ROW IN LISTS CONNECT_LIST)
+  if(ROW MATCHES "^(.*)\\|recursive$")
+    set(ROW_TEXT "${CMAKE_MATCH_1}")
+    set(ROW_RECURSIVE TRUE)
+  else()
+    set(ROW_TEXT "${ROW}")
+    set(ROW_RECURSIVE FALSE)
+  endif()
+  cfs_ucs2_literal("${ROW_TEXT}" ROW_LITERAL)
+  string(APPEND CFS_CONNECT_ROWS "    {${ROW_LITERAL}, ${ROW_RECURSIVE}}, \\\n")
+endforeach()
+
+configure_file(${CMAKE_SOURCE_DIR}/cmake/build_settings.inc.in ${CMAKE_BINARY_DIR}/generated/build_settings.inc)
+set(CFS_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)

@@ -10,7 +10,7 @@ if(CFS_SANITIZE)
 endif()
 
 add_library(capsule_core STATIC ${CORE_SOURCES})
-target_include_directories(capsule_core PUBLIC ${CMAKE_SOURCE_DIR})
+target_include_directories(capsule_core PUBLIC ${CMAKE_SOURCE_DIR} PRIVATE ${CFS_GENERATED_DIR})
 target_compile_options(capsule_core PRIVATE ${CFS_WARNINGS} -fno-exceptions -fno-rtti)
 
 file(GLOB SIMULATOR_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/simulator/*.cpp)

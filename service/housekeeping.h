@@ -1,0 +1,21 @@
+// The driver's housekeeping events: they keep the runtime-services and
+// status-code references valid across the switch to virtual addressing and
+// note when boot services end.
+#pragma once
+
+#include "platform/uefi_services.h"
+
+// Creates the four housekeeping events (address change, exit of boot
+// services, and the two event-group notifications) at TPL_NOTIFY.
+VOID CreateHousekeepingEvents();
+
+// Closes them, in the order: both group events, then the two others.
+VOID CloseHousekeepingEvents();
+
+// TRUE once the exit-boot-services group has been signalled.
+BOOLEAN BootServicesEnded();
+
+// ConvertPointer as it was before the switch: notifications run in physical
+// mode, after another notification may already have converted the
+// driver-wide runtime-services reference.
+EFI_STATUS ConvertAddress(VOID **Address);
