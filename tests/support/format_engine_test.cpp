@@ -401,6 +401,8 @@ TEST(FormatToBuffer, HugeWidthOrPrecisionFillsTheBuffer) {
   const FillCase Cases[] = {
       {__LINE__, "%18446744073709551615d", {42}, "", ' '},
       {__LINE__, "%99999999999999999999999d", {42}, "", ' '},  // saturates
+      {__LINE__, "%18446744073709551619d", {42}, "", ' '},     // 2^64+3 does not wrap to 3
+      {__LINE__, "%.18446744073709551616d", {0}, "", '0'},     // 2^64 does not wrap to 0
       {__LINE__, "%*d", {AllOnes, 42}, "", ' '},
       {__LINE__, "%*d", {0x8000000000000005, 42}, "", ' '},     // negative as INTN
       {__LINE__, "%-*d", {AllOnes, 42}, "42", ' '},
