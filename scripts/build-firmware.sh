@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# The toolchain is read on the first configure only; later runs would warn that it is unused.
+# Later configures keep the cached toolchain and would call the option unused.
 cmake -S . -B build/firmware -G Ninja --toolchain firmware/toolchain-uefi-x86_64.cmake --no-warn-unused-cli
 cmake --build build/firmware
 firmware/check_pe.sh build/firmware/CapsuleFileStore.efi 12  # EFI runtime driver
