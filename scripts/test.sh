@@ -8,3 +8,6 @@ scripts/install-deps.sh
 cmake -S . -B build/host -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug
 cmake --build build/host
 ctest --test-dir build/host --output-on-failure -j "$(nproc)"
+
+scripts/build-firmware.sh
+firmware/uboot_test.sh build/firmware
