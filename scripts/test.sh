@@ -15,4 +15,4 @@ scripts/build-firmware.sh
 firmware/uboot_test.sh build/firmware | tee build/firmware-tests.log
 firmware_passed=$(sed -n 's/^\([0-9]*\) passed, 0 failed.*/\1/p' build/firmware-tests.log | tail -n 1)
 
-echo "All tests: $((host_passed + firmware_passed)) passed, 0 failed"
+echo "Total: $((host_passed + firmware_passed)) passed, 0 failed"
