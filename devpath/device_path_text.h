@@ -28,6 +28,10 @@ constexpr UINT8 MEDIA_FILEPATH_DP = 0x04;
 constexpr UINT64 MaxNodeLength = 0xFFFF;
 constexpr UINT64 EndNodeLength = 4;
 
+// Every end node is a copy of this one; an End This Instance node has its
+// subtype changed.
+constexpr EFI_DEVICE_PATH_PROTOCOL EndEntireTemplate = {END_DEVICE_PATH_TYPE, END_ENTIRE_DEVICE_PATH_SUBTYPE, {4, 0}};
+
 // --- Conversions -------------------------------------------------------------
 
 // Converts a whole text device path, of one or more instances.
