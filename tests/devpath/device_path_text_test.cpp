@@ -287,9 +287,8 @@ TEST_F(DevicePathTextTest, LongPathsHoldEveryNodeInOrder) {
   std::u16string Text;
   Bytes Expected;
   for (int Index = 0; Index < 300; ++Index) {
-    char16_t Device[8];
-    for (int Digit = 0; Digit < 3; ++Digit) Device[Digit] = u'0' + (Index / (Digit == 0 ? 100 : Digit == 1 ? 10 : 1)) % 10;
-    Text += u"Pci(" + std::u16string(Device, 3) + (Index % 7 == 6 ? u",1)," : u",1)/");
+    std::string Device = std::to_string(Index);
+    Text += u"Pci(" + std::u16string(Device.begin(), Device.end()) + (Index % 7 == 6 ? u",1)," : u",1)/");
     Expected.insert(Expected.end(), {0x01, 0x01, 0x06, 0x00, 0x01, static_cast<uint8_t>(Index)});
     if (Index % 7 == 6) Expected.insert(Expected.end(), {0x7F, 0x01, 0x04, 0x00});
   }
@@ -439,7 +438,9 @@ TEST_F(DevicePathTextTest, AppendNodeToPath) {
     ASSERT_EQ(StartPath(&Builder), EFI_SUCCESS);
     if (C.Path != nullptr) ASSERT_EQ(AppendNodeInPlace(&Builder, AsPath(*C.Path)), EFI_SUCCESS);
     EXPECT_EQ(AppendNodeInPlace(&Builder, AsPath(*C.Node)), C.Status);
-    if (C.Status == EFI_SUCCESS) EXPECT_EQ(HexText(Bytes(Builder.Bytes, Builder.Bytes + Builder.Size)), HexText(C.Expected));
+    if (C.Status == EFI_SUCCESS) {
+      EXPECT_EQ(HexText(Bytes(Builder.Bytes, Builder.Bytes + Builder.Size)), HexText(C.Expected));
+    }
     DiscardPath(&Builder);
   }
 }
