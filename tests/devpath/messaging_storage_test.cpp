@@ -1,54 +1,13 @@
 #include "devpath/messaging_storage_nodes.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
-#include <vector>
 
-#include "simulator/firmware_simulator.h"
-#include "support/pool.h"
 #include "support/text_readers.h"
+#include "tests/devpath/device_path_test_support.h"
 
 namespace {
 
-using Bytes = std::vector<UINT8>;
-
-// The whole converted path, End Entire node included; empty when the
-// conversion gives no path.
-Bytes Convert(const CHAR16 *Text, EFI_STATUS *Status) {
-  EFI_DEVICE_PATH_PROTOCOL *Path = nullptr;
-  *Status = ConvertTextToDevicePath(Text, &Path);
-  if (Path == nullptr) return {};
-  const UINT8 *Start = NodeBytes(Path);
-  Bytes Converted(Start, Start + MeasureDevicePath(Path));
-  FreeBuffer(Path);
-  return Converted;
-}
-
-struct PathCase {
-  int Line;
-  const CHAR16 *Text;
-  Bytes Expected;
-};
-
-class MessagingStorageTest : public ::testing::Test {
- protected:
-  void TearDown() override {
-    EXPECT_TRUE(Sim.Pool().Faults().empty());
-    EXPECT_TRUE(Sim.Pool().LiveBlocks().empty()) << "leaked pool blocks";
-  }
-
-  static void ExpectPaths(const std::vector<PathCase> &Cases) {
-    for (const PathCase &Case : Cases) {
-      SCOPED_TRACE(Case.Line);
-      EFI_STATUS Status = EFI_DEVICE_ERROR;
-      EXPECT_EQ(Convert(Case.Text, &Status), Case.Expected);
-      EXPECT_EQ(Status, EFI_SUCCESS);
-    }
-  }
-
-  FirmwareSimulator Sim;
-};
+using MessagingStorageTest = DevicePathTest;
 
 TEST_F(MessagingStorageTest, AtaReadsWordsOrNumbers) {
   ExpectPaths({
@@ -459,15 +418,17 @@ TEST_F(MessagingStorageTest, MsgNodeOfMoreThan65535BytesIsRefused) {
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.Line);
     std::u16string Text = u"Msg(5," + std::u16string(2 * C.DataBytes, u'A') + u")";
-    EFI_STATUS Status = EFI_DEVICE_ERROR;
-    Bytes Path = Convert(Text.c_str(), &Status);
-    EXPECT_EQ(Status, C.Expected);
+    EFI_DEVICE_PATH_PROTOCOL *Path = nullptr;
+    EXPECT_EQ(ConvertTextToDevicePath(Text.c_str(), &Path), C.Expected);
     if (C.Expected == EFI_SUCCESS) {
-      ASSERT_EQ(Path.size(), 4 + C.DataBytes + 4);
-      EXPECT_EQ(Path[2] | (Path[3] << 8), 0xFFFF);
-      EXPECT_EQ(Path[4 + C.DataBytes - 1], 0xAA);
+      ASSERT_NE(Path, nullptr);
+      Bytes Whole = PathBytes(Path);
+      ASSERT_EQ(Whole.size(), 4 + C.DataBytes + 4);
+      EXPECT_EQ(Whole[2] | (Whole[3] << 8), 0xFFFF);
+      EXPECT_EQ(Whole[4 + C.DataBytes - 1], 0xAA);
+      FreeBuffer(Path);
     } else {
-      EXPECT_TRUE(Path.empty());
+      EXPECT_EQ(Path, nullptr);
     }
   }
 }
@@ -509,11 +470,8 @@ TEST_F(MessagingStorageTest, AllocationFailureGivesNullAndLeaksNothing) {
       u"SasEx(1,2,3,SAS,Internal,Expanded,2)/NVMe(1,01-02)/Infiniband(0,01234567-89AB-CDEF-0123-456789ABCDEF,1,2,3)/"
       u"Fibre(1,2)/FibreEx(1,2)/I1394(1)/USB(1,2)/I2O(1)/UFS(1,2)/SD(1)/eMMC(1)/Unit(1)/Ata(Primary,Master,0)/"
       u"Msg(5,0102)";
-  EFI_STATUS Status = EFI_DEVICE_ERROR;
   UINTN Before = Sim.Pool().AllocationAttempts();
-  Bytes Whole = Convert(Text, &Status);
-  ASSERT_EQ(Status, EFI_SUCCESS);
-  ASSERT_FALSE(Whole.empty());
+  ASSERT_FALSE(ConvertedPath(Text).empty());
   UINTN Attempts = Sim.Pool().AllocationAttempts() - Before;
   ASSERT_GE(Attempts, 17u) << "one allocation at least per node of the family";
   for (UINTN Failing = 1; Failing <= Attempts; ++Failing) {
