@@ -135,7 +135,7 @@ TEST_F(UsbNodeTest, UsbClassNodes) {
            0x03, 0x0F, 0x0B, 0x00,  // messaging, USB class, length 11
            0x01, 0x00,              // vendor id 1
            0x02, 0x00,              // product id 2
-           0xFE,                    // class application specific
+           0xFE,                    // class 0xFE, fixed
            0x01,                    // subclass firmware update
            0x03,                    // protocol from the third parameter
            0x7F, 0xFF, 0x04, 0x00,  // end of path
