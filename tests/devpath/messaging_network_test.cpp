@@ -461,42 +461,6 @@ TEST_F(NetworkNodeTest, NetworkNodesCombineWithOtherNodes) {
   });
 }
 
-TEST_F(NetworkNodeTest, EveryKeywordBuildsItsMessagingSubtype) {
-  struct KeywordCase {
-    int Line;
-    const char16_t *Keyword;
-    NodeParser Parser;
-    const char16_t *Text;
-    UINT8 SubType;
-  };
-  const KeywordCase Cases[] = {
-      {__LINE__, u"MAC", ParseMacNode, u"MAC()", 11},
-      {__LINE__, u"IPv4", ParseIpv4Node, u"IPv4()", 12},
-      {__LINE__, u"IPv6", ParseIpv6Node, u"IPv6()", 13},
-      {__LINE__, u"iSCSI", ParseIscsiNode, u"iSCSI()", 19},
-      {__LINE__, u"Vlan", ParseVlanNode, u"Vlan()", 20},
-      {__LINE__, u"Dns", ParseDnsNode, u"Dns(1.2.3.4)", 31},
-      {__LINE__, u"Uri", ParseUriNode, u"Uri()", 24},
-      {__LINE__, u"Bluetooth", ParseBluetoothNode, u"Bluetooth()", 27},
-      {__LINE__, u"Wi-Fi", ParseWiFiNode, u"Wi-Fi()", 28},
-      {__LINE__, u"BluetoothLE", ParseBluetoothLeNode, u"BluetoothLE()", 30},
-  };
-  for (const KeywordCase &C : Cases) {
-    SCOPED_TRACE(C.Line);
-    NodeParser Found = nullptr;
-    for (UINTN Row = 0; Row < NodeKeywordCount; ++Row) {
-      if (std::u16string(NodeKeywordTable[Row].Keyword) == C.Keyword) Found = NodeKeywordTable[Row].Parser;
-    }
-    EXPECT_EQ(Found, C.Parser);
-    EFI_DEVICE_PATH_PROTOCOL *Node = nullptr;
-    ASSERT_EQ(ConvertTextToDeviceNode(C.Text, &Node), EFI_SUCCESS);
-    ASSERT_NE(Node, nullptr);
-    EXPECT_EQ(Node->Type, MESSAGING_DEVICE_PATH);
-    EXPECT_EQ(Node->SubType, C.SubType);
-    FreeBuffer(Node);
-  }
-}
-
 TEST_F(NetworkNodeTest, AllocationFailureAnywhereGivesNullAndLeaksNothing) {
   const char16_t Text[] =
       u"PciRoot(0)/Pci(2,0)/MAC(525400123456,1)/Vlan(7)/IPv4(10.0.0.1)/IPv6(::1)/Dns(10.0.0.53,10.0.0.54)"

@@ -442,31 +442,6 @@ TEST_F(SerialNodeTest, SerialConsolePaths) {
   }
 }
 
-TEST_F(SerialNodeTest, EveryKeywordBuildsItsNodeType) {
-  struct Case {
-    int Line;
-    const CHAR16 *Text;
-    UINT8 SubType;
-    UINT16 Length;
-  };
-  const Case Cases[] = {
-      {__LINE__, u"VenMsg()", 0x0A, 20},       {__LINE__, u"VenPcAnsi()", 0x0A, 20},
-      {__LINE__, u"VenVt100()", 0x0A, 20},     {__LINE__, u"VenVt100Plus()", 0x0A, 20},
-      {__LINE__, u"VenUtf8()", 0x0A, 20},      {__LINE__, u"UartFlowCtrl()", 0x0A, 24},
-      {__LINE__, u"DebugPort()", 0x0A, 20},    {__LINE__, u"Uart()", 0x0E, 19},
-  };
-  for (const Case &C : Cases) {
-    SCOPED_TRACE(C.Line);
-    EFI_DEVICE_PATH_PROTOCOL *Node = nullptr;
-    ASSERT_EQ(ConvertTextToDeviceNode(C.Text, &Node), EFI_SUCCESS);
-    ASSERT_NE(Node, nullptr);
-    EXPECT_EQ(Node->Type, MESSAGING_DEVICE_PATH);
-    EXPECT_EQ(Node->SubType, C.SubType);
-    EXPECT_EQ(NodeLength(Node), C.Length);
-    FreeBuffer(Node);
-  }
-}
-
 TEST_F(SerialNodeTest, AllocationFailureAnywhereGivesNullAndLeaksNothing) {
   const CHAR16 *Text =
       u"PciRoot(0)/Pci(0x1F,0)/Uart(115200,8,N,1)/UartFlowCtrl(XonXoff)/VenVt100Plus(),"

@@ -486,43 +486,4 @@ TEST_F(MessagingStorageTest, AllocationFailureGivesNullAndLeaksNothing) {
   Sim.Pool().FailAllocation(0);
 }
 
-// Every keyword of the family reaches its own parser and builds a Messaging
-// node of its subtype and length.
-TEST_F(MessagingStorageTest, KeywordTableRowsBuildTheirNodes) {
-  struct Case {
-    int Line;
-    const CHAR16 *Keyword;
-    const CHAR16 *Parameters;
-    UINT8 SubType;
-    UINT16 Length;
-  };
-  const Case Cases[] = {
-      {__LINE__, u"Msg", u"5,0A0B", 0x05, 6},  {__LINE__, u"Ata", u"", 0x01, 8},
-      {__LINE__, u"Scsi", u"", 0x02, 8},       {__LINE__, u"Fibre", u"", 0x03, 24},
-      {__LINE__, u"FibreEx", u"", 0x15, 24},   {__LINE__, u"I1394", u"", 0x04, 16},
-      {__LINE__, u"USB", u"", 0x05, 6},        {__LINE__, u"I2O", u"", 0x06, 8},
-      {__LINE__, u"Infiniband", u"", 0x09, 48}, {__LINE__, u"SAS", u"", 0x0A, 44},
-      {__LINE__, u"SasEx", u"", 0x16, 24},     {__LINE__, u"NVMe", u"", 0x17, 16},
-      {__LINE__, u"UFS", u"", 0x19, 6},        {__LINE__, u"SD", u"", 0x1A, 5},
-      {__LINE__, u"eMMC", u"", 0x1D, 5},       {__LINE__, u"Unit", u"", 0x11, 5},
-      {__LINE__, u"Sata", u"", 0x12, 10},
-  };
-  for (const Case &C : Cases) {
-    SCOPED_TRACE(C.Line);
-    const NodeKeyword *Row = nullptr;
-    for (UINTN Index = 0; Index < NodeKeywordCount; ++Index) {
-      if (CompareText(NodeKeywordTable[Index].Keyword, C.Keyword) == 0) Row = &NodeKeywordTable[Index];
-    }
-    ASSERT_NE(Row, nullptr);
-    std::u16string Parameters = C.Parameters;
-    EFI_DEVICE_PATH_PROTOCOL *Node = nullptr;
-    ASSERT_EQ(Row->Parser(&Parameters[0], &Node), EFI_SUCCESS);
-    ASSERT_NE(Node, nullptr);
-    EXPECT_EQ(Node->Type, MESSAGING_DEVICE_PATH);
-    EXPECT_EQ(Node->SubType, C.SubType);
-    EXPECT_EQ(NodeLength(Node), C.Length);
-    FreeBuffer(Node);
-  }
-}
-
 }  // namespace

@@ -408,36 +408,6 @@ TEST_F(UsbNodeTest, UsbDevicePaths) {
   }
 }
 
-TEST_F(UsbNodeTest, EveryKeywordBuildsItsNodeType) {
-  struct Case {
-    int Line;
-    const CHAR16 *Text;
-    UINT8 SubType;
-    UINT16 Length;
-  };
-  const Case Cases[] = {
-      {__LINE__, u"UsbClass()", 0x0F, 11},       {__LINE__, u"UsbAudio()", 0x0F, 11},
-      {__LINE__, u"UsbCDCControl()", 0x0F, 11},  {__LINE__, u"UsbHID()", 0x0F, 11},
-      {__LINE__, u"UsbImage()", 0x0F, 11},       {__LINE__, u"UsbPrinter()", 0x0F, 11},
-      {__LINE__, u"UsbMassStorage()", 0x0F, 11}, {__LINE__, u"UsbHub()", 0x0F, 11},
-      {__LINE__, u"UsbCDCData()", 0x0F, 11},     {__LINE__, u"UsbSmartCard()", 0x0F, 11},
-      {__LINE__, u"UsbVideo()", 0x0F, 11},       {__LINE__, u"UsbDiagnostic()", 0x0F, 11},
-      {__LINE__, u"UsbWireless()", 0x0F, 11},    {__LINE__, u"UsbDeviceFirmwareUpdate()", 0x0F, 11},
-      {__LINE__, u"UsbIrdaBridge()", 0x0F, 11},  {__LINE__, u"UsbTestAndMeasurement()", 0x0F, 11},
-      {__LINE__, u"UsbWwid()", 0x10, 10},
-  };
-  for (const Case &C : Cases) {
-    SCOPED_TRACE(C.Line);
-    EFI_DEVICE_PATH_PROTOCOL *Node = nullptr;
-    ASSERT_EQ(ConvertTextToDeviceNode(C.Text, &Node), EFI_SUCCESS);
-    ASSERT_NE(Node, nullptr);
-    EXPECT_EQ(Node->Type, MESSAGING_DEVICE_PATH);
-    EXPECT_EQ(Node->SubType, C.SubType);
-    EXPECT_EQ(NodeLength(Node), C.Length);
-    FreeBuffer(Node);
-  }
-}
-
 TEST_F(UsbNodeTest, AllocationFailureAnywhereGivesNullAndLeaksNothing) {
   const CHAR16 *Text =
       u"PciRoot(0)/Pci(0x14,0)/UsbClass(1,2,3,4,5)/UsbAudio(1,2,3,4)/UsbTestAndMeasurement(1,2,3),"

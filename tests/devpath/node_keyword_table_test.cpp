@@ -21,9 +21,9 @@ TEST_F(NodeKeywordTableTest, HoldsEightySixDistinctKeywordsWithParsers) {
   }
 }
 
-// The node each keyword of the hardware, ACPI, media and BBS families builds
-// from a sample parameter text. A fixed length is the node's in every case;
-// for the other nodes it is the sample's.
+// The node each of the 86 keywords builds from a sample parameter text. A
+// fixed length is the node's in every case; for the other nodes it is the
+// sample's.
 struct KeywordNode {
   const char16_t *Keyword;
   const char16_t *Parameters;
@@ -52,6 +52,58 @@ constexpr KeywordNode KeywordNodes[] = {
     {u"AcpiEx", u"", 2, 2, 19},     // 19 + string lengths
     {u"AcpiExp", u"", 2, 2, 19},    // 19 + UID string length
     {u"AcpiAdr", u"", 2, 3, 8},     // 4 + 4 per value
+    {u"Msg", u"5,0A0B", 3, 0x05, 6},  // generic
+    {u"Ata", u"", 3, 0x01, 8},
+    {u"Scsi", u"", 3, 0x02, 8},
+    {u"Fibre", u"", 3, 0x03, 24},
+    {u"FibreEx", u"", 3, 0x15, 24},
+    {u"I1394", u"", 3, 0x04, 16},
+    {u"USB", u"", 3, 0x05, 6},
+    {u"I2O", u"", 3, 0x06, 8},
+    {u"Infiniband", u"", 3, 0x09, 48},
+    {u"VenMsg", u"", 3, 0x0A, 20},  // 20 + data bytes
+    {u"VenPcAnsi", u"", 3, 0x0A, 20},
+    {u"VenVt100", u"", 3, 0x0A, 20},
+    {u"VenVt100Plus", u"", 3, 0x0A, 20},
+    {u"VenUtf8", u"", 3, 0x0A, 20},
+    {u"UartFlowCtrl", u"", 3, 0x0A, 24},
+    {u"SAS", u"", 3, 0x0A, 44},
+    {u"SasEx", u"", 3, 0x16, 24},
+    {u"NVMe", u"", 3, 0x17, 16},
+    {u"UFS", u"", 3, 0x19, 6},
+    {u"SD", u"", 3, 0x1A, 5},
+    {u"eMMC", u"", 3, 0x1D, 5},
+    {u"DebugPort", u"", 3, 0x0A, 20},
+    {u"MAC", u"", 3, 0x0B, 37},
+    {u"IPv4", u"", 3, 0x0C, 27},
+    {u"IPv6", u"", 3, 0x0D, 60},
+    {u"Uart", u"", 3, 0x0E, 19},
+    {u"UsbClass", u"", 3, 0x0F, 11},
+    {u"UsbAudio", u"", 3, 0x0F, 11},
+    {u"UsbCDCControl", u"", 3, 0x0F, 11},
+    {u"UsbHID", u"", 3, 0x0F, 11},
+    {u"UsbImage", u"", 3, 0x0F, 11},
+    {u"UsbPrinter", u"", 3, 0x0F, 11},
+    {u"UsbMassStorage", u"", 3, 0x0F, 11},
+    {u"UsbHub", u"", 3, 0x0F, 11},
+    {u"UsbCDCData", u"", 3, 0x0F, 11},
+    {u"UsbSmartCard", u"", 3, 0x0F, 11},
+    {u"UsbVideo", u"", 3, 0x0F, 11},
+    {u"UsbDiagnostic", u"", 3, 0x0F, 11},
+    {u"UsbWireless", u"", 3, 0x0F, 11},
+    {u"UsbDeviceFirmwareUpdate", u"", 3, 0x0F, 11},
+    {u"UsbIrdaBridge", u"", 3, 0x0F, 11},
+    {u"UsbTestAndMeasurement", u"", 3, 0x0F, 11},
+    {u"UsbWwid", u"", 3, 0x10, 10},  // 10 + serial number
+    {u"Unit", u"", 3, 0x11, 5},
+    {u"iSCSI", u"", 3, 0x13, 19},  // 18 + target name and NUL
+    {u"Vlan", u"", 3, 0x14, 6},
+    {u"Dns", u"1.2.3.4", 3, 0x1F, 21},  // 5 + 16 per address
+    {u"Uri", u"", 3, 0x18, 4},          // 4 + URI
+    {u"Bluetooth", u"", 3, 0x1B, 10},
+    {u"Wi-Fi", u"", 3, 0x1C, 36},
+    {u"BluetoothLE", u"", 3, 0x1E, 11},
+    {u"Sata", u"", 3, 0x12, 10},
     {u"MediaPath", u"9", 4, 9, 4},  // generic
     {u"HD", u"", 4, 1, 42},
     {u"CDROM", u"", 4, 2, 24},
@@ -74,6 +126,11 @@ const NodeKeyword *FindRow(const char16_t *Keyword) {
     if (std::u16string(NodeKeywordTable[Row].Keyword) == Keyword) return &NodeKeywordTable[Row];
   }
   return nullptr;
+}
+
+TEST_F(NodeKeywordTableTest, EveryRowHasASample) {
+  ASSERT_EQ(sizeof(KeywordNodes) / sizeof(KeywordNodes[0]), NodeKeywordCount);
+  for (const KeywordNode &Expected : KeywordNodes) EXPECT_NE(FindRow(Expected.Keyword), nullptr);
 }
 
 TEST_F(NodeKeywordTableTest, EachKeywordBuildsItsNode) {
