@@ -15,7 +15,6 @@ TEST(ResetTest, KeepsNonVolatileVariablesAndVolumeFilesOnly) {
   SimulatedVolume &Volume = Sim.Volumes().Add(DevicePath({DevicePathNode(4, 1, {1, 0, 0, 0})}));
   Volume.SetReadOnly(true);
   Volume.PutFile(u"\\BIOS_000000.cap", {1, 2, 3});
-  EFI_HANDLE VolumeHandle = Volume.Handle();
   Sim.Variables().Put(u"Kept", VendorGuid, EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS, {1});
   Sim.Variables().Put(u"Lost", VendorGuid, EFI_VARIABLE_BOOTSERVICE_ACCESS, {2});
   Sim.Pci().AddRootBridge(DevicePath({}));
@@ -40,7 +39,6 @@ TEST(ResetTest, KeepsNonVolatileVariablesAndVolumeFilesOnly) {
   EXPECT_EQ(Sim.Handles().Handles(), std::vector<EFI_HANDLE>{Volume.Handle()}) << "only the volume's handle";
   EXPECT_EQ(Sim.Handles().Find(Volume.Handle(), EfiSimpleFileSystemProtocolGuid), Volume.Interface());
   EXPECT_NE(Volume.Handle(), nullptr);
-  (void)VolumeHandle;
   EXPECT_TRUE(Sim.Events().Created().empty());
   EXPECT_TRUE(Sim.Pool().LiveBlocks().empty());
   EXPECT_EQ(Sim.Pool().AllocationAttempts(), 0u);
