@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# Installs what the builds and tests need on a fresh Debian machine, only when missing.
+# Installs what the builds and tests need on a fresh Debian machine, only when
+# missing: the host toolchain and GoogleTest, the firmware cross toolchain
+# (clang, lld-link, llvm-objdump), and QEMU with U-Boot, FAT and GPT tools for
+# the test in real firmware. Runs unattended, as root or through sudo.
 set -euo pipefail
 
-packages=(cmake ninja-build clang lld libgtest-dev libgmock-dev libbenchmark-dev
+packages=(cmake ninja-build clang lld llvm googletest libgtest-dev libgmock-dev libbenchmark-dev
           qemu-system-x86 u-boot-qemu mtools dosfstools fdisk)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-  sudo_cmd=""
-  [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
-  $sudo_cmd apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y --no-install-recommends "${missing[@]}"
+  as_root=()
+  [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+  "${as_root[@]}" apt-get update
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 fi

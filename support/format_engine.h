@@ -23,5 +23,6 @@ UINTN EFIAPI FormatToBuffer(VOID *Buffer, UINTN BufferSize, UINT32 Flags, const 
 UINTN EFIAPI FormatUcs2ToBuffer(CHAR16 *Buffer, UINTN BufferSizeInBytes, const CHAR16 *Format, ...);
 
 // Stores Count copies of Character (low byte, then high byte when
-// CharacterSize is 2) from Position, none at or past End; returns the new position.
+// CharacterSize is 2) from Position, none at or past End, and none for a Count
+// of zero or less; returns the new position.
 UINT8 *FillCharacters(UINT8 *Position, const UINT8 *End, INTN Count, CHAR16 Character, UINTN CharacterSize);

@@ -29,7 +29,8 @@ UINT64 BoundedTextLength(const CHAR16 *Text, UINT64 MaxCount);
 EFI_STATUS ScanDecimal(const CHAR16 *Text, const CHAR16 **End, UINT64 *Value);
 
 // Hexadecimal number after blanks, leading zeros and an optional x or X
-// following a 0. Statuses as ScanDecimal.
+// following a 0. A text that begins (after blanks) with the letter itself
+// reads as 0 with *End at the start of the text. Statuses as ScanDecimal.
 EFI_STATUS ScanHex(const CHAR16 *Text, const CHAR16 **End, UINT64 *Value);
 
 // The value ScanHex reads (all ones on overflow); 0 for a null text or one
@@ -48,10 +49,12 @@ EFI_STATUS ParseHexBytes(const CHAR16 *Text, UINTN DigitCount, UINT8 *Destinatio
 EFI_STATUS ParseGuidText(const CHAR16 *Text, EFI_GUID *Guid);
 
 // Dotted IPv4 address, optional /prefix parts (each at most 32), into 4 bytes.
-//   EFI_SUCCESS, EFI_INVALID_PARAMETER (null pointer), EFI_UNSUPPORTED (malformed)
+//   EFI_SUCCESS, EFI_UNSUPPORTED (malformed), EFI_INVALID_PARAMETER (null
+//   pointer, or text over MaxTextLength)
 EFI_STATUS ParseIpv4Text(const CHAR16 *Text, UINT8 *Address);
 
 // IPv6 address with at most one '::' and an optional /prefix (at most 128)
 // into 16 bytes, each group high byte first.
-//   EFI_SUCCESS, EFI_INVALID_PARAMETER (null pointer), EFI_UNSUPPORTED (malformed)
+//   EFI_SUCCESS, EFI_UNSUPPORTED (malformed), EFI_INVALID_PARAMETER (null
+//   pointer, or text over MaxTextLength from a group or prefix length on)
 EFI_STATUS ParseIpv6Text(const CHAR16 *Text, UINT8 *Address);

@@ -1,0 +1,42 @@
+// Moving capsules between memory and the capsule file on the selected volume.
+#pragma once
+
+#include "service/capsule_file_store.h"
+
+constexpr UINT32 CombinedCapsuleSignature = 0x4350534C;  // "LSPC"
+constexpr UINTN MaximumCapsuleCount = 255;               // what the count byte holds
+
+// Leads a file of several capsules (or of one that itself begins "LSPC").
+struct CombinedCapsuleHeader {
+  UINT32 Signature;
+  UINT8 Version;  // 1 when written; not tested when read
+  UINT8 CapsuleCount;
+  UINT8 Reserved[10];
+};
+static_assert(offsetof(CombinedCapsuleHeader, CapsuleCount) == 5, "CombinedCapsuleHeader");
+static_assert(sizeof(CombinedCapsuleHeader) == 16, "CombinedCapsuleHeader");
+
+// The operations SaveCapsules, LoadCapsules and GetFreeSpace are declared
+// with the others in service_operations.h; these are their steps.
+
+// Lays the capsules out in Buffer (*Size bytes on entry, the image size on
+// return): behind a CombinedCapsuleHeader when WithHeader, else the one
+// capsule alone. EFI_OUT_OF_RESOURCES when they do not fit.
+EFI_STATUS CombineCapsules(UINT8 *Buffer, UINTN *Size, EFI_CAPSULE_HEADER **CapsuleList, UINTN CapsuleCount,
+                           BOOLEAN WithHeader);
+
+// Opens (creating) the named file, replaces its content with the image and
+// flushes it; the file stays open in CapsuleFile.
+EFI_STATUS WriteCapsuleFile(CapsuleFileStoreInstance *Instance);
+
+// Opens the named file for reading and writing and reads it whole into a new
+// pool buffer; the file is left open in *File.
+EFI_STATUS ReadCapsuleFile(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL *Volume, CHAR16 *Name, EFI_FILE_PROTOCOL **File,
+                           UINT8 **Buffer, UINTN *Size);
+
+// The file's EFI_FILE_INFO in a new pool buffer, or null when it cannot be read
+// or is too short to hold FileSize.
+EFI_FILE_INFO *ReadFileInfo(EFI_FILE_PROTOCOL *File);
+
+// The volume's EFI_FILE_SYSTEM_INFO in a new pool buffer.
+EFI_STATUS ReadVolumeInfo(CapsuleFileStoreInstance *Instance, EFI_FILE_SYSTEM_INFO **Info);

@@ -1,0 +1,138 @@
+#include "service/connection_policy.h"
+
+#include "devpath/device_path_text.h"
+#include "devpath/node_fields.h"
+#include "platform/firmware_tables.h"
+#include "support/memory.h"
+#include "support/pool.h"
+
+namespace {
+
+constexpr UINTN OneSecond = 1000000;
+constexpr UINT32 PciRootBridgeHid = 0x0A0341D0;  // PNP0A03
+
+constexpr UINT8 HardwareDevicePath = 1, HardwarePciSubtype = 1;
+constexpr UINT8 AcpiDevicePath = 2, AcpiSubtype = 1;
+constexpr UINT8 EndDevicePath = 0x7F, EndEntireSubtype = 0xFF;
+
+EFI_STATUS DispatchDrivers() { return gDxeServices != nullptr ? gDxeServices->Dispatch() : EFI_NOT_FOUND; }
+
+EFI_DEVICE_PATH_PROTOCOL *NextNode(EFI_DEVICE_PATH_PROTOCOL *Node) {
+  return reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(reinterpret_cast<UINT8 *>(Node) + NodeLength(Node));
+}
+
+bool IsEndEntireNode(const EFI_DEVICE_PATH_PROTOCOL *Node) {
+  return Node->Type == EndDevicePath && Node->SubType == EndEntireSubtype;
+}
+
+VOID ConnectEverything() {
+  for (;;) {
+    UINTN Count = 0;
+    EFI_HANDLE *Handles = nullptr;
+    if (EFI_ERROR(gBootServices->LocateHandleBuffer(AllHandles, nullptr, nullptr, &Count, &Handles))) return;
+    for (UINTN Index = 0; Index < Count; ++Index) {
+      gBootServices->ConnectController(Handles[Index], nullptr, nullptr, TRUE);
+    }
+    FreeBuffer(Handles);
+    if (EFI_ERROR(DispatchDrivers())) return;
+  }
+}
+
+// A VGA-compatible display device on the path: base class 03, subclass 00,
+// interface 00, or the pre-class-code VGA device (00, 01). Any failure to
+// tell lets the device be connected.
+bool LeadsToVgaDevice(EFI_DEVICE_PATH_PROTOCOL *Path) {
+  EFI_DEVICE_PATH_PROTOCOL *Cursor = Path;
+  EFI_HANDLE Handle = nullptr;
+  VOID *Interface = nullptr;
+  if (EFI_ERROR(gBootServices->LocateDevicePath(GuidArgument(EfiPciIoProtocolGuid), &Cursor, &Handle)) ||
+      EFI_ERROR(gBootServices->HandleProtocol(Handle, GuidArgument(EfiPciIoProtocolGuid), &Interface))) {
+    return false;
+  }
+  EFI_PCI_IO_PROTOCOL *PciIo = static_cast<EFI_PCI_IO_PROTOCOL *>(Interface);
+  UINT8 Header[64];
+  if (EFI_ERROR(PciIo->Pci.Read(PciIo, EfiPciIoWidthUint32, 0, sizeof(Header) / sizeof(UINT32), Header))) {
+    return false;
+  }
+  UINT8 BaseClass = Header[11], SubClass = Header[10], Interface8 = Header[9];
+  return (BaseClass == 0x03 && SubClass == 0x00 && Interface8 == 0x00) || (BaseClass == 0x00 && SubClass == 0x01);
+}
+
+// ACPI PNP0A03 followed by a PCI node: the PCI part of the path, else null.
+EFI_DEVICE_PATH_PROTOCOL *PciPartBehindRootBridge(EFI_DEVICE_PATH_PROTOCOL *Path) {
+  if (Path->Type != AcpiDevicePath || Path->SubType != AcpiSubtype || NodeLength(Path) < 8) return nullptr;
+  UINT32 Hid;
+  CopyMemory(&Hid, reinterpret_cast<UINT8 *>(Path) + sizeof(EFI_DEVICE_PATH_PROTOCOL), sizeof(Hid));
+  EFI_DEVICE_PATH_PROTOCOL *Next = NextNode(Path);
+  if (Hid != PciRootBridgeHid || Next->Type != HardwareDevicePath || Next->SubType != HardwarePciSubtype) {
+    return nullptr;
+  }
+  return Next;
+}
+
+// Connects along the path until it is matched whole or stops making progress.
+VOID ConnectAlongPath(EFI_DEVICE_PATH_PROTOCOL *Path, BOOLEAN Recursive) {
+  EFI_HANDLE Previous = nullptr;
+  EFI_DEVICE_PATH_PROTOCOL *PreviousRemaining = nullptr;
+  for (;;) {
+    EFI_DEVICE_PATH_PROTOCOL *Remaining = Path;
+    EFI_HANDLE Handle = nullptr;
+    if (EFI_ERROR(gBootServices->LocateDevicePath(GuidArgument(EfiDevicePathProtocolGuid), &Remaining, &Handle))) {
+      return;
+    }
+    bool WholePath = IsEndEntireNode(Remaining);
+    EFI_DEVICE_PATH_PROTOCOL *Connect = WholePath ? nullptr : Remaining;
+    BOOLEAN Deep = WholePath ? Recursive : FALSE;
+    while (EFI_ERROR(gBootServices->ConnectController(Handle, nullptr, Connect, Deep))) {
+      if (EFI_ERROR(DispatchDrivers())) break;
+    }
+    // A match that did not move further along the path makes no progress either.
+    if (WholePath || Handle == Previous || (PreviousRemaining != nullptr && Remaining <= PreviousRemaining)) return;
+    Previous = Handle;
+    PreviousRemaining = Remaining;
+  }
+}
+
+VOID ConnectListedRow(const ConnectListRow &Row) {
+  EFI_DEVICE_PATH_PROTOCOL *Path = nullptr;
+  if (EFI_ERROR(ConvertTextToDevicePath(Row.DevicePathText, &Path))) return;
+  if (!LeadsToVgaDevice(Path)) {
+    EFI_DEVICE_PATH_PROTOCOL *PciPart = PciPartBehindRootBridge(Path);
+    if (PciPart != nullptr) ConnectRootBridgePaths(PciPart);
+    ConnectAlongPath(Path, Row.Recursive);
+  }
+  FreeBuffer(Path);
+}
+
+}  // namespace
+
+EFI_STATUS BringUpDevices(const ConnectListRow *Rows) {
+  if (Rows[0].DevicePathText != nullptr) {
+    ConnectListedPaths(Rows);
+    DispatchDrivers();
+  } else {
+    ConnectEverything();
+  }
+  gBootServices->Stall(OneSecond);
+  return EFI_SUCCESS;
+}
+
+VOID ConnectListedPaths(const ConnectListRow *Rows) {
+  for (const ConnectListRow *Row = Rows; Row->DevicePathText != nullptr; ++Row) ConnectListedRow(*Row);
+}
+
+EFI_STATUS ConnectRootBridgePaths(EFI_DEVICE_PATH_PROTOCOL *RemainingPath) {
+  if (RemainingPath == nullptr) return EFI_INVALID_PARAMETER;
+  UINTN Count = 0;
+  EFI_HANDLE *Handles = nullptr;
+  if (EFI_ERROR(gBootServices->LocateHandleBuffer(ByProtocol, GuidArgument(EfiPciRootBridgeIoProtocolGuid), nullptr,
+                                                  &Count, &Handles))) {
+    return EFI_NOT_FOUND;
+  }
+  EFI_STATUS Status = EFI_NOT_FOUND;
+  for (UINTN Index = 0; Index < Count; ++Index) {
+    Status = gBootServices->ConnectController(Handles[Index], nullptr, RemainingPath, FALSE);
+  }
+  FreeBuffer(Handles);
+  return Status;
+}
