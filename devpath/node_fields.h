@@ -1,0 +1,47 @@
+// Byte-level access to device path node fields. Node fields stand at any byte
+// offset, so every multi-byte field is written and read one byte at a time,
+// little-endian, with no alignment assumption.
+#pragma once
+
+#include "platform/uefi_protocols.h"
+#include "platform/uefi_types.h"
+
+inline UINT8 *NodeBytes(EFI_DEVICE_PATH_PROTOCOL *Node) { return reinterpret_cast<UINT8 *>(Node); }
+inline const UINT8 *NodeBytes(const EFI_DEVICE_PATH_PROTOCOL *Node) {
+  return reinterpret_cast<const UINT8 *>(Node);
+}
+
+// Stores the low Width bytes of Value from Offset on, low byte first.
+inline VOID WriteLittleEndian(EFI_DEVICE_PATH_PROTOCOL *Node, UINTN Offset, UINT64 Value, UINTN Width) {
+  UINT8 *Bytes = NodeBytes(Node) + Offset;
+  for (UINTN Index = 0; Index < Width; ++Index) Bytes[Index] = static_cast<UINT8>(Value >> (8 * Index));
+}
+
+inline VOID WriteUint8(EFI_DEVICE_PATH_PROTOCOL *Node, UINTN Offset, UINT64 Value) {
+  WriteLittleEndian(Node, Offset, Value, 1);
+}
+inline VOID WriteUint16(EFI_DEVICE_PATH_PROTOCOL *Node, UINTN Offset, UINT64 Value) {
+  WriteLittleEndian(Node, Offset, Value, 2);
+}
+inline VOID WriteUint32(EFI_DEVICE_PATH_PROTOCOL *Node, UINTN Offset, UINT64 Value) {
+  WriteLittleEndian(Node, Offset, Value, 4);
+}
+inline VOID WriteUint64(EFI_DEVICE_PATH_PROTOCOL *Node, UINTN Offset, UINT64 Value) {
+  WriteLittleEndian(Node, Offset, Value, 8);
+}
+
+// Copies Count UCS-2 characters as 8-bit characters (the low byte of each).
+inline VOID WriteNarrowText(EFI_DEVICE_PATH_PROTOCOL *Node, UINTN Offset, const CHAR16 *Text, UINT64 Count) {
+  UINT8 *Bytes = NodeBytes(Node) + Offset;
+  for (UINT64 Index = 0; Index < Count; ++Index) Bytes[Index] = static_cast<UINT8>(Text[Index]);
+}
+
+// Copies Count UCS-2 characters as two little-endian bytes each.
+inline VOID WriteWideText(EFI_DEVICE_PATH_PROTOCOL *Node, UINTN Offset, const CHAR16 *Text, UINT64 Count) {
+  for (UINT64 Index = 0; Index < Count; ++Index) WriteUint16(Node, Offset + 2 * Index, Text[Index]);
+}
+
+inline UINT16 NodeLength(const EFI_DEVICE_PATH_PROTOCOL *Node) {
+  return static_cast<UINT16>(Node->Length[0] | (Node->Length[1] << 8));
+}
+inline VOID SetNodeLength(EFI_DEVICE_PATH_PROTOCOL *Node, UINT16 Length) { WriteUint16(Node, 2, Length); }

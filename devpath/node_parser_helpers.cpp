@@ -1,0 +1,87 @@
+// The helpers with which node parsers create nodes, split their parameter text
+// and read numbers and GUIDs from it, and the generic and File Path nodes.
+#include "devpath/device_path_text.h"
+#include "support/memory.h"
+#include "support/pool.h"
+#include "support/text_limits.h"
+#include "support/text_readers.h"
+
+EFI_STATUS CreateDeviceNode(UINT8 Type, UINT8 SubType, UINT64 Length, EFI_DEVICE_PATH_PROTOCOL **Node) {
+  if (Node == nullptr) return EFI_INVALID_PARAMETER;
+  *Node = nullptr;
+  if (Length < 4) return EFI_INVALID_PARAMETER;
+  if (Length > MaxNodeLength) return EFI_BAD_BUFFER_SIZE;
+  EFI_DEVICE_PATH_PROTOCOL *Created = static_cast<EFI_DEVICE_PATH_PROTOCOL *>(AllocateZeroed(Length));
+  if (Created == nullptr) return EFI_OUT_OF_RESOURCES;
+  Created->Type = Type;
+  Created->SubType = SubType;
+  SetNodeLength(Created, static_cast<UINT16>(Length));
+  *Node = Created;
+  return EFI_SUCCESS;
+}
+
+CHAR16 *NextParameter(CHAR16 **Cursor) {
+  CHAR16 *Start = *Cursor;
+  if (*Start == 0) return Start;
+  CHAR16 *Character = Start;
+  while (*Character != 0 && *Character != u',') ++Character;
+  if (*Character == u',') {
+    *Character = 0;
+    *Cursor = Character + 1;
+  } else {
+    *Cursor = Character;
+  }
+  return Start;
+}
+
+BOOLEAN HasHexPrefix(const CHAR16 *Text) {
+  if (Text == nullptr) return FALSE;
+  while (*Text == u' ') ++Text;
+  while (*Text == u'0') ++Text;
+  return *Text == u'x' || *Text == u'X';
+}
+
+UINT64 TextToNumber(const CHAR16 *Text) {
+  // The scanners leave Value alone for a text they refuse, which thus reads 0.
+  UINT64 Value = 0;
+  if (HasHexPrefix(Text)) {
+    ScanHex(Text, nullptr, &Value);
+  } else {
+    ScanDecimal(Text, nullptr, &Value);
+  }
+  return Value;
+}
+
+VOID TextToNumber64(const CHAR16 *Text, UINT64 *Value) { *Value = TextToNumber(Text); }
+
+VOID StoreGuidText(EFI_DEVICE_PATH_PROTOCOL *Node, UINTN Offset, const CHAR16 *Text) {
+  // Parsed into an aligned GUID first: the field may stand at any offset.
+  EFI_GUID Guid;
+  if (ParseGuidText(Text, &Guid) == EFI_SUCCESS) CopyMemory(NodeBytes(Node) + Offset, &Guid, sizeof(Guid));
+}
+
+EFI_STATUS ParseGenericNode(UINT8 Type, CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node) {
+  CHAR16 *SubTypeText = NextParameter(&Text);
+  CHAR16 *Data = NextParameter(&Text);
+  // Whole digit pairs only; a text too long to count makes a node too long.
+  UINT64 DataBytes = BoundedTextLength(Data, MaxTextLength) / 2;
+  EFI_STATUS Status = CreateDeviceNode(Type, static_cast<UINT8>(TextToNumber(SubTypeText)), 4 + DataBytes, Node);
+  if (EFI_ERROR(Status)) return Status;
+  // Data with a non-digit is rejected as a whole and stays zero.
+  ParseHexBytes(Data, 2 * DataBytes, NodeBytes(*Node) + 4, DataBytes);
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS ParsePathNode(CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node) {
+  UINT8 Type = static_cast<UINT8>(TextToNumber(NextParameter(&Text)));
+  return ParseGenericNode(Type, Text, Node);
+}
+
+EFI_STATUS ParseFilePathNode(const CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node) {
+  UINT64 Count = BoundedTextLength(Text, MaxTextLength);
+  EFI_STATUS Status = CreateDeviceNode(MEDIA_DEVICE_PATH, MEDIA_FILEPATH_DP, 4 + 2 * (Count + 1), Node);
+  if (EFI_ERROR(Status)) return Status;
+  // The NUL after the characters is already there: the node starts zeroed.
+  WriteWideText(*Node, 4, Text, Count);
+  return EFI_SUCCESS;
+}
