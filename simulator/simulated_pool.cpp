@@ -4,8 +4,15 @@
 #include <cstdlib>
 #include <cstring>
 
-SimulatedPool::~SimulatedPool() {
+SimulatedPool::~SimulatedPool() { Clear(); }
+
+void SimulatedPool::Clear() {
   for (auto &Entry : Live) free(Entry.first);
+  Live.clear();
+  Freed.clear();
+  FaultLog.clear();
+  FailCountdown = 0;
+  Attempts = 0;
 }
 
 EFI_STATUS SimulatedPool::Allocate(EFI_MEMORY_TYPE Type, UINTN Size, VOID **Buffer) {

@@ -19,6 +19,9 @@ class SimulatedPool {
     EFI_MEMORY_TYPE Type;
   };
 
+  SimulatedPool() = default;
+  SimulatedPool(const SimulatedPool &) = delete;
+  SimulatedPool &operator=(const SimulatedPool &) = delete;
   ~SimulatedPool();
 
   EFI_STATUS Allocate(EFI_MEMORY_TYPE Type, UINTN Size, VOID **Buffer);
@@ -33,6 +36,8 @@ class SimulatedPool {
   UINTN LiveCount(EFI_MEMORY_TYPE Type) const;
   // Errors seen so far (double or foreign frees), one line each.
   const std::vector<std::string> &Faults() const { return FaultLog; }
+  // Releases every block and forgets all records, as a platform reset does.
+  void Clear();
 
  private:
   std::map<VOID *, Block> Live;
