@@ -189,6 +189,17 @@ TEST(Staging, AFileOfTheSameNameIsReplacedWhole) {
   }
 }
 
+TEST(Staging, AnOldFileThatCannotBeDeletedIsNotWrittenInto) {
+  Prepared F;
+  F.Volume.PutFile(TimeName, Bytes(0x200, 0xEE));
+  F.Volume.Fail(FileOperation::Delete, 1, EFI_WARN_DELETE_FAILURE);
+  EXPECT_EQ(F.Save({MakeCapsule(0x40, 1)}), EFI_WRITE_PROTECTED);
+  EXPECT_EQ(*F.StoredFile(), Bytes(0x200, 0xEE));
+  EXPECT_EQ(F.Instance().CapsuleFile, nullptr);
+  EXPECT_EQ(F.Sim.Volumes().OpenFileCount(), 0u);
+  EXPECT_TRUE(F.Sim.Faults().empty());
+}
+
 TEST(Staging, ASecondSaveReplacesTheFileAndClosesTheFirstHandle) {
   Prepared F;
   ASSERT_EQ(F.Save({MakeCapsule(0x80, 1)}), EFI_SUCCESS);
