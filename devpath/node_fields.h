@@ -7,9 +7,7 @@
 #include "platform/uefi_types.h"
 
 inline UINT8 *NodeBytes(EFI_DEVICE_PATH_PROTOCOL *Node) { return reinterpret_cast<UINT8 *>(Node); }
-inline const UINT8 *NodeBytes(const EFI_DEVICE_PATH_PROTOCOL *Node) {
-  return reinterpret_cast<const UINT8 *>(Node);
-}
+inline const UINT8 *NodeBytes(const EFI_DEVICE_PATH_PROTOCOL *Node) { return reinterpret_cast<const UINT8 *>(Node); }
 
 // Stores the low Width bytes of Value from Offset on, low byte first.
 inline VOID WriteLittleEndian(EFI_DEVICE_PATH_PROTOCOL *Node, UINTN Offset, UINT64 Value, UINTN Width) {

@@ -104,7 +104,8 @@ void SimulatedVolume::Shorten(FileOperation Operation, UINTN Call, UINTN Bytes) 
 UINTN SimulatedVolume::Calls(FileOperation Operation) const { return Plans[Index(Operation)].CallCount(); }
 
 UINTN SimulatedVolume::OpenFileCount() const {
-  return std::count_if(Owner.Open.begin(), Owner.Open.end(), [this](const auto &File) { return &File->Volume == this; });
+  return std::count_if(Owner.Open.begin(), Owner.Open.end(),
+                       [this](const auto &File) { return &File->Volume == this; });
 }
 
 EFI_STATUS SimulatedVolume::Count(FileOperation Operation) { return Plans[Index(Operation)].Next(); }

@@ -47,6 +47,7 @@ class SimulatedVolume {
   EFI_DEVICE_PATH_PROTOCOL *DevicePath();
 
   void PutFile(const std::u16string &Name, std::vector<UINT8> Bytes);
+  void RemoveFile(const std::u16string &Name) { Files.erase(Normalized(Name)); }
   const std::vector<UINT8> *File(const std::u16string &Name) const;  // null when absent
   std::vector<std::u16string> FileNames() const;                       // without the backslash
   void SetReadOnly(bool ReadOnly) { IsReadOnly = ReadOnly; }
