@@ -1,9 +1,5 @@
 #include "simulator/device_path_bytes.h"
 
-UINT16 NodeLength(const EFI_DEVICE_PATH_PROTOCOL *Node) {
-  return static_cast<UINT16>(Node->Length[0] | (Node->Length[1] << 8));
-}
-
 bool IsEndNode(const EFI_DEVICE_PATH_PROTOCOL *Node) { return Node->Type == EndDevicePathType; }
 
 std::vector<UINT8> DevicePathBytes(const EFI_DEVICE_PATH_PROTOCOL *Path) {
