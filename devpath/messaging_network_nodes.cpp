@@ -86,12 +86,6 @@ UINT16 IscsiLoginOptions(CHAR16 *const (&Texts)[IscsiLoginParameterCount]) {
   return Options;
 }
 
-// Stores Value most significant byte first.
-VOID WriteUint64Reversed(EFI_DEVICE_PATH_PROTOCOL *Node, UINTN Offset, UINT64 Value) {
-  UINT8 *Bytes = NodeBytes(Node) + Offset;
-  for (UINTN Index = 0; Index < 8; ++Index) Bytes[Index] = static_cast<UINT8>(Value >> (8 * (7 - Index)));
-}
-
 // Counts the parameters as NextParameter gives them, on a scratch copy since
 // it cuts the text: a trailing ',' adds none, an empty one between two adds one.
 EFI_STATUS CountParameters(const CHAR16 *Text, UINT64 *Count) {
@@ -194,7 +188,7 @@ EFI_STATUS ParseIscsiNode(CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node) {
   WriteUint16(*Node, 6, IscsiLoginOptions(LoginTexts));
   UINT64 Unit = 0;
   TextToNumber64(LogicalUnit, &Unit);
-  WriteUint64Reversed(*Node, 8, Unit);
+  WriteReversedUint64(*Node, 8, Unit);
   WriteUint16(*Node, 16, TextToNumber(PortalGroup));
   // The zero byte after the name is already there: the node starts zeroed.
   WriteNarrowText(*Node, 18, TargetName, NameLength);

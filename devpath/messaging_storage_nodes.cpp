@@ -57,13 +57,6 @@ UINT64 ReadNumber64(const CHAR16 *Text) {
   return Value;
 }
 
-// Stores Value most significant byte first, as the Ex nodes carry their
-// 64-bit identifiers.
-VOID WriteReversedUint64(EFI_DEVICE_PATH_PROTOCOL *Node, UINTN Offset, UINT64 Value) {
-  UINT8 *Bytes = NodeBytes(Node) + Offset;
-  for (UINTN Index = 0; Index < 8; ++Index) Bytes[Index] = static_cast<UINT8>(Value >> (8 * (7 - Index)));
-}
-
 // The next '-'-separated segment at *Cursor, cut in place; empty once the
 // segments have run out.
 CHAR16 *NextSegment(CHAR16 **Cursor) {
