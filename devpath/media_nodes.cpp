@@ -32,21 +32,9 @@ constexpr EFI_GUID PersistentVirtualDiskGuid = {
 constexpr EFI_GUID PersistentVirtualCdGuid = {
     0x08018188, 0x42CD, 0xBB48, {0x10, 0x0F, 0x53, 0x87, 0xD5, 0x3D, 0xED, 0x3D}};
 
-struct BbsDeviceWord {
-  const CHAR16 *Word;
-  UINT16 DeviceType;
-};
-
-constexpr BbsDeviceWord BbsDeviceWords[] = {
+constexpr ParameterWord BbsDeviceWords[] = {
     {u"Floppy", 1}, {u"HD", 2}, {u"CDROM", 3}, {u"PCMCIA", 4}, {u"USB", 5}, {u"Network", 6},
 };
-
-UINT16 ParseBbsDeviceType(const CHAR16 *Text) {
-  for (const BbsDeviceWord &Row : BbsDeviceWords) {
-    if (CompareText(Text, Row.Word) == 0) return Row.DeviceType;
-  }
-  return static_cast<UINT16>(TextToNumber(Text));
-}
 
 EFI_STATUS ParseGuidNode(CHAR16 *Text, UINT8 SubType, EFI_DEVICE_PATH_PROTOCOL **Node) {
   CHAR16 *GuidText = NextParameter(&Text);
@@ -192,7 +180,7 @@ EFI_STATUS ParseBbsNode(CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node) {
   UINT64 DescriptionLength = BoundedTextLength(Description, MaxTextLength);
   EFI_STATUS Status = CreateDeviceNode(BBS_DEVICE_PATH, BBS_BBS_DP, 9 + DescriptionLength, Node);
   if (EFI_ERROR(Status)) return Status;
-  WriteUint16(*Node, 4, ParseBbsDeviceType(DeviceType));
+  WriteUint16(*Node, 4, WordOrNumber(BbsDeviceWords, DeviceType));
   WriteUint16(*Node, 6, TextToNumber(StatusFlags));
   // The description's zero byte is already there: the node starts zeroed.
   WriteNarrowText(*Node, 8, Description, DescriptionLength);
