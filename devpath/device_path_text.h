@@ -125,6 +125,9 @@ UINT64 TextToNumber(const CHAR16 *Text);
 // The same number as TextToNumber, for the 64-bit fields.
 VOID TextToNumber64(const CHAR16 *Text, UINT64 *Value);
 
+// The number TextToNumber64 gives, as a value: a 64-bit field in one line.
+UINT64 ReadNumber64(const CHAR16 *Text);
+
 // A parameter word and the value it stands for; the whole parameter must
 // match, letter case included.
 struct ParameterWord {

@@ -51,11 +51,8 @@ EFI_STATUS ParseRamDiskAddresses(CHAR16 **Text, EFI_DEVICE_PATH_PROTOCOL **Node)
   CHAR16 *Instance = NextParameter(Text);
   EFI_STATUS Status = CreateDeviceNode(MEDIA_DEVICE_PATH, MEDIA_RAM_DISK_DP, 38, Node);
   if (EFI_ERROR(Status)) return Status;
-  UINT64 Address = 0;
-  TextToNumber64(Start, &Address);
-  WriteUint64(*Node, 4, Address);
-  TextToNumber64(End, &Address);
-  WriteUint64(*Node, 12, Address);
+  WriteUint64(*Node, 4, ReadNumber64(Start));
+  WriteUint64(*Node, 12, ReadNumber64(End));
   WriteUint16(*Node, 36, TextToNumber(Instance));
   return EFI_SUCCESS;
 }
@@ -81,12 +78,9 @@ EFI_STATUS ParseHdNode(CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node) {
   CHAR16 *Size = NextParameter(&Text);
   EFI_STATUS Status = CreateDeviceNode(MEDIA_DEVICE_PATH, MEDIA_HARDDRIVE_DP, 42, Node);
   if (EFI_ERROR(Status)) return Status;
-  UINT64 Value = 0;
   WriteUint32(*Node, 4, TextToNumber(Partition));
-  TextToNumber64(Start, &Value);
-  WriteUint64(*Node, 8, Value);
-  TextToNumber64(Size, &Value);
-  WriteUint64(*Node, 16, Value);
+  WriteUint64(*Node, 8, ReadNumber64(Start));
+  WriteUint64(*Node, 16, ReadNumber64(Size));
   if (CompareText(SignatureType, u"MBR") == 0) {
     WriteUint32(*Node, 24, TextToNumber(Signature));
     WriteUint8(*Node, 40, MbrPartitionFormat);
@@ -108,12 +102,9 @@ EFI_STATUS ParseCdromNode(CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node) {
   CHAR16 *Size = NextParameter(&Text);
   EFI_STATUS Status = CreateDeviceNode(MEDIA_DEVICE_PATH, MEDIA_CDROM_DP, 24, Node);
   if (EFI_ERROR(Status)) return Status;
-  UINT64 Value = 0;
   WriteUint32(*Node, 4, TextToNumber(BootEntry));
-  TextToNumber64(Start, &Value);
-  WriteUint64(*Node, 8, Value);
-  TextToNumber64(Size, &Value);
-  WriteUint64(*Node, 16, Value);
+  WriteUint64(*Node, 8, ReadNumber64(Start));
+  WriteUint64(*Node, 16, ReadNumber64(Size));
   return EFI_SUCCESS;
 }
 
@@ -138,11 +129,8 @@ EFI_STATUS ParseOffsetNode(CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node) {
   CHAR16 *End = NextParameter(&Text);
   EFI_STATUS Status = CreateDeviceNode(MEDIA_DEVICE_PATH, MEDIA_RELATIVE_OFFSET_RANGE_DP, 24, Node);
   if (EFI_ERROR(Status)) return Status;
-  UINT64 Offset = 0;
-  TextToNumber64(Start, &Offset);
-  WriteUint64(*Node, 8, Offset);
-  TextToNumber64(End, &Offset);
-  WriteUint64(*Node, 16, Offset);
+  WriteUint64(*Node, 8, ReadNumber64(Start));
+  WriteUint64(*Node, 16, ReadNumber64(End));
   return EFI_SUCCESS;
 }
 

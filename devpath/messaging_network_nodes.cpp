@@ -174,9 +174,7 @@ EFI_STATUS ParseIscsiNode(CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node) {
   if (EFI_ERROR(Status)) return Status;
   WriteUint16(*Node, 4, *Protocol == 0 || IsWord(Protocol, u"TCP") ? 0 : 1);
   WriteUint16(*Node, 6, IscsiLoginOptions(LoginTexts));
-  UINT64 Unit = 0;
-  TextToNumber64(LogicalUnit, &Unit);
-  WriteReversedUint64(*Node, 8, Unit);
+  WriteReversedUint64(*Node, 8, ReadNumber64(LogicalUnit));
   WriteUint16(*Node, 16, TextToNumber(PortalGroup));
   // The zero byte after the name is already there: the node starts zeroed.
   WriteNarrowText(*Node, 18, TargetName, NameLength);

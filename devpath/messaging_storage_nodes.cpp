@@ -37,12 +37,6 @@ constexpr ParameterWord AtaDriveWords[] = {{u"Master", 0}, {u"Slave", 1}};
 constexpr ParameterWord SasLocationWords[] = {{u"Internal", 0}, {u"External", 1}};
 constexpr ParameterWord SasConnectionWords[] = {{u"Direct", 0}, {u"Expanded", 1}};
 
-UINT64 ReadNumber64(const CHAR16 *Text) {
-  UINT64 Value = 0;
-  TextToNumber64(Text, &Value);
-  return Value;
-}
-
 // The next '-'-separated segment at *Cursor, cut in place; empty once the
 // segments have run out.
 CHAR16 *NextSegment(CHAR16 **Cursor) {
