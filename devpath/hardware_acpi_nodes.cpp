@@ -95,12 +95,9 @@ EFI_STATUS ParseMemoryMappedNode(CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node) 
   CHAR16 *End = NextParameter(&Text);
   EFI_STATUS Status = CreateDeviceNode(HARDWARE_DEVICE_PATH, HW_MEMMAP_DP, 24, Node);
   if (EFI_ERROR(Status)) return Status;
-  UINT64 Address = 0;
   WriteUint32(*Node, 4, TextToNumber(MemoryType));
-  TextToNumber64(Start, &Address);
-  WriteUint64(*Node, 8, Address);
-  TextToNumber64(End, &Address);
-  WriteUint64(*Node, 16, Address);
+  WriteUint64(*Node, 8, ReadNumber64(Start));
+  WriteUint64(*Node, 16, ReadNumber64(End));
   return EFI_SUCCESS;
 }
 
