@@ -14,17 +14,6 @@
 #include "platform/uefi_types.h"
 #include "support/text_readers.h"
 
-// Node types and the subtypes this converter treats specially.
-constexpr UINT8 HARDWARE_DEVICE_PATH = 0x01;
-constexpr UINT8 ACPI_DEVICE_PATH = 0x02;
-constexpr UINT8 MESSAGING_DEVICE_PATH = 0x03;
-constexpr UINT8 MEDIA_DEVICE_PATH = 0x04;
-constexpr UINT8 BBS_DEVICE_PATH = 0x05;
-constexpr UINT8 END_DEVICE_PATH_TYPE = 0x7F;
-constexpr UINT8 END_ENTIRE_DEVICE_PATH_SUBTYPE = 0xFF;
-constexpr UINT8 END_INSTANCE_DEVICE_PATH_SUBTYPE = 0x01;
-constexpr UINT8 MEDIA_FILEPATH_DP = 0x04;
-
 // A node's length field has 16 bits; a longer node is refused, never shortened.
 constexpr UINT64 MaxNodeLength = 0xFFFF;
 constexpr UINT64 EndNodeLength = 4;

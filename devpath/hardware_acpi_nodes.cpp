@@ -7,13 +7,11 @@
 
 namespace {
 
-constexpr UINT8 HW_PCI_DP = 0x01;
 constexpr UINT8 HW_PCCARD_DP = 0x02;
 constexpr UINT8 HW_MEMMAP_DP = 0x03;
 constexpr UINT8 HW_VENDOR_DP = 0x04;
 constexpr UINT8 HW_CONTROLLER_DP = 0x05;
 constexpr UINT8 HW_BMC_DP = 0x06;
-constexpr UINT8 ACPI_DP = 0x01;
 constexpr UINT8 ACPI_EXTENDED_DP = 0x02;
 constexpr UINT8 ACPI_ADR_DP = 0x03;
 

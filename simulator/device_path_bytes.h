@@ -8,9 +8,6 @@
 #include "devpath/node_fields.h"
 #include "platform/uefi_protocols.h"
 
-constexpr UINT8 EndDevicePathType = 0x7F;
-constexpr UINT8 EndEntireDevicePathSubType = 0xFF;
-
 bool IsEndNode(const EFI_DEVICE_PATH_PROTOCOL *Node);
 
 // The bytes of Path up to and including its first end node. A node shorter
