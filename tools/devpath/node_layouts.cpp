@@ -405,6 +405,10 @@ size_t RenderField(const NodeField &Field, const UINT8 *Bytes, size_t Length, si
       return Offset + Field.Width;
     }
     case FieldKind::AsciiEnd: {
+      if (Remaining == 0) {
+        *Line += "(missing)";
+        return Length;
+      }
       size_t Count = 0;
       while (Count < Remaining && At[Count] != 0) ++Count;
       *Line += AsciiValue(At, Count);
@@ -452,17 +456,19 @@ std::string ExplainNode(const EFI_DEVICE_PATH_PROTOCOL *Node) {
   const char *Name = NameOf(Node->Type, Node->SubType, Vendor);
 
   char Header[64];
-  snprintf(Header, sizeof(Header), " %02X/%02X length %zu:", Node->Type, Node->SubType, Length);
+  snprintf(Header, sizeof(Header), " %02X/%02X length %zu", Node->Type, Node->SubType, Length);
   std::string Line = std::string(Name != nullptr ? Name : "Unknown") + Header;
+  std::string Fields;
   if (Name == nullptr) {
     size_t DataLength = Length > 4 ? Length - 4 : 0;
-    return Line + " Data=" + (DataLength == 0 ? "(none)" : HexBytes(Bytes + 4, DataLength));
+    Fields = " Data=" + (DataLength == 0 ? std::string("(none)") : HexBytes(Bytes + 4, DataLength));
+  } else {
+    size_t Offset = 4;
+    for (const NodeField &Field : NodeFields) {
+      if (Field.Type != Node->Type || Field.SubType != Node->SubType || Field.Vendor != Vendor) continue;
+      Offset = RenderField(Field, Bytes, Length, Field.Offset == Follows ? Offset : Field.Offset, &Fields);
+    }
+    if (Offset < Length) Fields += " Extra=" + HexBytes(Bytes + Offset, Length - Offset);
   }
-  size_t Offset = 4;
-  for (const NodeField &Field : NodeFields) {
-    if (Field.Type != Node->Type || Field.SubType != Node->SubType || Field.Vendor != Vendor) continue;
-    Offset = RenderField(Field, Bytes, Length, Field.Offset == Follows ? Offset : Field.Offset, &Line);
-  }
-  if (Offset < Length) Line += " Extra=" + HexBytes(Bytes + Offset, Length - Offset);
-  return Line;
+  return Fields.empty() ? Line : Line + ":" + Fields;
 }
