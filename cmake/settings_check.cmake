@@ -37,7 +37,7 @@ function(cfs_check_setting CHECKER SETTING TEXT)
     # Indented lines keep their own line breaks in CMake's messages.
     string(REGEX REPLACE "([^\n]*)\n" "  \\1\n" MESSAGES "${MESSAGES}")
     string(REGEX REPLACE "([^\n]*)\n" "  \\1\n" NODES "${NODES}")
-    message(FATAL_ERROR "${SETTING} \"${TEXT}\" does not convert completely:\n${MESSAGES}"
+    message(FATAL_ERROR "${SETTING} does not convert completely:\n  \"${TEXT}\"\n${MESSAGES}"
                         "It converts to:\n${NODES}")
   endif()
 endfunction()
