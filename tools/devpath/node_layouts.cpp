@@ -1,6 +1,5 @@
 #include "tools/devpath/node_layouts.h"
 
-#include <iterator>
 
 #include "devpath/device_path_text.h"
 #include "tools/common/host_text.h"
