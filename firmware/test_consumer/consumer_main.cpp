@@ -34,6 +34,7 @@ struct ConsumerState {
   EFI_CAPSULE_HEADER *Staged[MaximumScenarioCapsules];
   EFI_CAPSULE_HEADER *Loaded[MaximumScenarioCapsules];
   UINTN LoadedCount;
+  CHAR16 FileName[sizeof(DiskCapsuleRecord::FileName) / sizeof(CHAR16)];  // from the hand-off record
   MemoryMap Map;
   BOOLEAN BootServicesEnded;
 };
@@ -78,6 +79,7 @@ constexpr StatusName StatusNames[] = {
     {EFI_LOAD_ERROR, u"EFI_LOAD_ERROR"},
     {EFI_INCOMPATIBLE_VERSION, u"EFI_INCOMPATIBLE_VERSION"},
     {EFI_COMPROMISED_DATA, u"EFI_COMPROMISED_DATA"},
+    {EFI_NOT_STARTED, u"EFI_NOT_STARTED"},
     {EFI_END_OF_FILE, u"EFI_END_OF_FILE"},
 };
 
@@ -238,25 +240,68 @@ bool IsTimeName(const CHAR16 *Name) {
   return true;
 }
 
-// Reads "CapsuleUpdateDataHDD" back and prints its bytes, which the host
-// compares with what U-Boot stored on the disk.
-EFI_STATUS CheckHandOffRecord(ConsumerState &State) {
-  if (State.Chosen == nullptr) return EFI_NOT_READY;
-  DiskCapsuleRecord Record;
-  UINTN Size = sizeof(Record);
+// Reads "CapsuleUpdateDataHDD" and keeps the name it holds; the record's
+// bytes are printed so they can be compared with what U-Boot stored.
+EFI_STATUS ReadHandOffRecord(ConsumerState &State, DiskCapsuleRecord &Record, UINTN &Size) {
+  Size = sizeof(Record);
   EFI_STATUS Status = Runtime(State)->GetVariable(const_cast<CHAR16 *>(HandOffRecordName),
                                                   GuidArgument(CapsuleVariableGuid), nullptr, &Size, &Record);
   if (EFI_ERROR(Status)) return Status;
   PrintHexBytes(u"RECORD ", reinterpret_cast<const UINT8 *>(&Record), Size);
+  for (UINTN Index = 0; Index < sizeof(State.FileName) / sizeof(CHAR16); ++Index) {
+    State.FileName[Index] = Record.FileName[Index];
+  }
+  State.FileName[sizeof(State.FileName) / sizeof(CHAR16) - 1] = 0;
   PrintText(u"INFO capsule file: ");
-  PrintText(Record.FileName);
+  PrintText(State.FileName);
   EndLine();
   PrintInfo(u"image size in the record", Record.ImageSize, u" bytes");
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS CheckHandOffRecord(ConsumerState &State) {
+  if (State.Chosen == nullptr) return EFI_NOT_READY;
+  DiskCapsuleRecord Record;
+  UINTN Size = 0;
+  EFI_STATUS Status = ReadHandOffRecord(State, Record, Size);
+  if (EFI_ERROR(Status)) return Status;
   constexpr UINT8 Zero[sizeof(Record.Reserved3)] = {};
   bool ReservedZero = Record.Reserved1 == 0 && Record.Reserved2 == 0 && SameBytes(Record.Reserved3, Zero, sizeof(Zero));
   bool Sound = Size == sizeof(Record) && ReservedZero && Record.ImageSize == StoredImageSize(State.Chosen->Capsules) &&
                IsTimeName(Record.FileName);
   return Sound ? EFI_SUCCESS : EFI_COMPROMISED_DATA;
+}
+
+// Which of the two ways of asking for the address-change notification the
+// firmware honours: the event type of UEFI 1.10, or the event group.
+BOOLEAN TypedAddressChangeSeen;
+BOOLEAN GroupAddressChangeSeen;
+
+VOID EFIAPI NoteTypedAddressChange(EFI_EVENT, VOID *) { TypedAddressChangeSeen = TRUE; }
+VOID EFIAPI NoteGroupAddressChange(EFI_EVENT, VOID *) { GroupAddressChangeSeen = TRUE; }
+
+EFI_STATUS WatchAddressChange(ConsumerState &State) {
+  EFI_EVENT Event = nullptr;
+  EFI_STATUS Status = Boot(State)->CreateEvent(EVT_SIGNAL_VIRTUAL_ADDRESS_CHANGE, TPL_NOTIFY,
+                                               NoteTypedAddressChange, nullptr, &Event);
+  if (EFI_ERROR(Status)) return Status;
+  return Boot(State)->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_NOTIFY, NoteGroupAddressChange, nullptr,
+                                    &EfiEventGroupVirtualAddressChangeGuid, &Event);
+}
+
+EFI_STATUS TypedAddressChangeNotified(ConsumerState &State) {
+  if (!State.BootServicesEnded) return EFI_NOT_READY;
+  return TypedAddressChangeSeen ? EFI_SUCCESS : EFI_NOT_STARTED;
+}
+
+EFI_STATUS GroupAddressChangeNotified(ConsumerState &State) {
+  if (!State.BootServicesEnded) return EFI_NOT_READY;
+  return GroupAddressChangeSeen ? EFI_SUCCESS : EFI_NOT_STARTED;
+}
+
+EFI_STATUS ListVolumes(ConsumerState &State) {
+  if (State.FileName[0] == 0) return EFI_NOT_READY;
+  return PrintVolumes(Boot(State), State.FileName);
 }
 
 EFI_STATUS ExitBootServicesCall(ConsumerState &State) {
@@ -291,12 +336,19 @@ EFI_STATUS IsUsableAfterExit(ConsumerState &State) {
   return CallIsUsable(State);
 }
 
-EFI_STATUS SetAddressMapCall(ConsumerState &State) {
+EFI_STATUS SetFullAddressMap(ConsumerState &State) {
   if (!State.BootServicesEnded) return EFI_NOT_READY;
-  EFI_STATUS Status = SetIdentityAddressMap(Runtime(State), State.Map);
-  PrintInfo(u"runtime descriptors mapped", State.Map.Size / State.Map.DescriptorSize, u"");
-  PrintInfo(u"descriptor size", State.Map.DescriptorSize, u"");
-  PrintInfo(u"descriptor version", State.Map.DescriptorVersion, u"");
+  PrintInfo(u"runtime code regions", CountRuntimeCodeRegions(State.Map), u"");
+  EFI_STATUS Status = SetIdentityAddressMap(Runtime(State), State.Map, 0);
+  PrintInfo(u"runtime descriptors handed over", State.Map.VirtualSize / State.Map.DescriptorSize, u"");
+  return Status;
+}
+
+EFI_STATUS SetAddressMapWithoutDriverCode(ConsumerState &State) {
+  if (!State.BootServicesEnded || State.Store == nullptr) return EFI_NOT_READY;
+  EFI_STATUS Status =
+      SetIdentityAddressMap(Runtime(State), State.Map, reinterpret_cast<UINT64>(State.Store->Request));
+  PrintInfo(u"runtime descriptors handed over", State.Map.VirtualSize / State.Map.DescriptorSize, u"");
   return Status;
 }
 
@@ -346,13 +398,22 @@ constexpr ConsumerCheck StagingChecks[] = {
     {u"RequestQueryFile finds the open file", RequestQueryFileCall, EFI_SUCCESS},
     {u"RequestCommit", RequestCommitCall, EFI_SUCCESS},
     {u"hand-off record: 160 bytes, image size, time-made name", CheckHandOffRecord, EFI_SUCCESS},
+    {u"file-system volumes listed in handle order", ListVolumes, EFI_SUCCESS},
     // From here on the console is gone and every line goes to the serial port.
+    {u"address-change notifications registered", WatchAddressChange, EFI_SUCCESS},
     {u"ExitBootServices", ExitBootServicesCall, EFI_SUCCESS},
     {u"driver code lies in runtime services code", CheckDriverCodeMemory, EFI_SUCCESS},
     {u"service instance lies in runtime services data", CheckInstanceMemory, EFI_SUCCESS},
     {u"IsUsable after ExitBootServices", IsUsableAfterExit, EFI_UNSUPPORTED},
-    {u"SetVirtualAddressMap with an identity map", SetAddressMapCall, EFI_SUCCESS},
-    {u"address change reached the service instance", CheckAtRuntime, EFI_SUCCESS},
+    // U-Boot 2023.01 relocates only its own runtime code: it refuses a map that
+    // holds a second code region, the driver's, and of the two ways to be told
+    // about the address change it honours only the event type.
+    {u"SetVirtualAddressMap of every runtime region, refused by U-Boot", SetFullAddressMap, EFI_INVALID_PARAMETER},
+    {u"SetVirtualAddressMap without the driver's code region", SetAddressMapWithoutDriverCode, EFI_SUCCESS},
+    {u"address change notified the event type", TypedAddressChangeNotified, EFI_SUCCESS},
+    {u"address change notified the event group, not done by U-Boot", GroupAddressChangeNotified, EFI_NOT_STARTED},
+    {u"service instance not told of the address change: it listens as a group member", CheckAtRuntime,
+     EFI_NOT_STARTED},
     {u"Request at runtime", RuntimeRequest, EFI_UNSUPPORTED},
     {u"IsUsable at runtime", RuntimeIsUsable, EFI_UNSUPPORTED},
     {u"GetFreeSpace at runtime", RuntimeGetFreeSpace, EFI_UNSUPPORTED},
@@ -362,6 +423,12 @@ constexpr ConsumerCheck StagingChecks[] = {
 };
 
 // --- Boot 2: retrieval -------------------------------------------------------
+
+EFI_STATUS ReadWaitingRecord(ConsumerState &State) {
+  DiskCapsuleRecord Record;
+  UINTN Size = 0;
+  return ReadHandOffRecord(State, Record, Size);
+}
 
 EFI_STATUS HandOffRecordStatus(ConsumerState &State) {
   UINTN Size = 0;
@@ -411,6 +478,8 @@ EFI_STATUS DeleteCapsuleFileCall(ConsumerState &State) {
 
 constexpr ConsumerCheck CapsulesReturnedChecks[] = {
     {u"RequestEnable", RequestEnableCall, EFI_SUCCESS},
+    {u"hand-off record waiting", ReadWaitingRecord, EFI_SUCCESS},
+    {u"file-system volumes listed in handle order", ListVolumes, EFI_SUCCESS},
     {u"RequestLocateStored", RequestLocateStoredCall, EFI_SUCCESS},
     {u"hand-off record used up", HandOffRecordStatus, EFI_NOT_FOUND},
     {u"LoadCapsules", LoadCapsulesCall, EFI_SUCCESS},
@@ -422,6 +491,8 @@ constexpr ConsumerCheck CapsulesReturnedChecks[] = {
 
 constexpr ConsumerCheck NameWithoutFileChecks[] = {
     {u"RequestEnable", RequestEnableCall, EFI_SUCCESS},
+    {u"hand-off record waiting", ReadWaitingRecord, EFI_SUCCESS},
+    {u"file-system volumes listed in handle order", ListVolumes, EFI_SUCCESS},
     {u"RequestLocateStored finds no volume with the file", RequestLocateStoredCall, EFI_NOT_FOUND},
     {u"hand-off record used up", HandOffRecordStatus, EFI_NOT_FOUND},
     {u"LoadCapsules without a volume", LoadCapsulesCall, EFI_UNSUPPORTED},
@@ -431,6 +502,8 @@ constexpr ConsumerCheck NameWithoutFileChecks[] = {
 
 constexpr ConsumerCheck TruncatedFileChecks[] = {
     {u"RequestEnable", RequestEnableCall, EFI_SUCCESS},
+    {u"hand-off record waiting", ReadWaitingRecord, EFI_SUCCESS},
+    {u"file-system volumes listed in handle order", ListVolumes, EFI_SUCCESS},
     {u"RequestLocateStored", RequestLocateStoredCall, EFI_SUCCESS},
     {u"hand-off record used up", HandOffRecordStatus, EFI_NOT_FOUND},
     {u"LoadCapsules of the truncated file", LoadCapsulesCall, EFI_VOLUME_CORRUPTED},

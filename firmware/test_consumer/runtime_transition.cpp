@@ -4,21 +4,31 @@
 
 namespace {
 
-// Room for the descriptors that the map's own allocation may add.
+// Room for the descriptors that the maps' own allocations may add.
 constexpr UINTN SpareDescriptors = 8;
+constexpr UINT64 PageSize = 4096;
 
-EFI_MEMORY_DESCRIPTOR *DescriptorAt(const MemoryMap &Map, UINTN Offset) {
-  return reinterpret_cast<EFI_MEMORY_DESCRIPTOR *>(Map.Descriptors + Offset);
+const EFI_MEMORY_DESCRIPTOR *DescriptorAt(const UINT8 *Descriptors, UINTN Offset) {
+  return reinterpret_cast<const EFI_MEMORY_DESCRIPTOR *>(Descriptors + Offset);
 }
 
-EFI_STATUS AllocateMap(EFI_BOOT_SERVICES *Boot, MemoryMap &Map) {
+bool Holds(const EFI_MEMORY_DESCRIPTOR &Descriptor, UINT64 Address) {
+  return Address >= Descriptor.PhysicalStart && Address - Descriptor.PhysicalStart < Descriptor.NumberOfPages * PageSize;
+}
+
+bool IsRuntime(const EFI_MEMORY_DESCRIPTOR &Descriptor) { return (Descriptor.Attribute & EFI_MEMORY_RUNTIME) != 0; }
+
+EFI_STATUS AllocateMaps(EFI_BOOT_SERVICES *Boot, MemoryMap &Map) {
   Map.Size = 0;
   EFI_STATUS Status = Boot->GetMemoryMap(&Map.Size, nullptr, &Map.Key, &Map.DescriptorSize, &Map.DescriptorVersion);
   if (Status != EFI_BUFFER_TOO_SMALL) return EFI_ERROR(Status) ? Status : EFI_DEVICE_ERROR;
   Map.Capacity = Map.Size + SpareDescriptors * Map.DescriptorSize;
   VOID *Buffer = nullptr;
   Status = Boot->AllocatePool(EfiLoaderData, Map.Capacity, &Buffer);
+  if (EFI_ERROR(Status)) return Status;
   Map.Descriptors = static_cast<UINT8 *>(Buffer);
+  Status = Boot->AllocatePool(EfiLoaderData, Map.Capacity, &Buffer);
+  Map.Virtual = static_cast<UINT8 *>(Buffer);
   return Status;
 }
 
@@ -31,7 +41,7 @@ EFI_STATUS TakeMap(EFI_BOOT_SERVICES *Boot, MemoryMap &Map) {
 }  // namespace
 
 EFI_STATUS ExitBootServicesWithMap(EFI_HANDLE ImageHandle, EFI_BOOT_SERVICES *Boot, MemoryMap &Map) {
-  EFI_STATUS Status = AllocateMap(Boot, Map);
+  EFI_STATUS Status = AllocateMaps(Boot, Map);
   if (EFI_ERROR(Status)) return Status;
   Map.ExitAttempts = 0;
   do {
@@ -45,30 +55,32 @@ EFI_STATUS ExitBootServicesWithMap(EFI_HANDLE ImageHandle, EFI_BOOT_SERVICES *Bo
 }
 
 const EFI_MEMORY_DESCRIPTOR *FindDescriptor(const MemoryMap &Map, UINT64 Address) {
-  constexpr UINT64 PageSize = 4096;
   for (UINTN Offset = 0; Offset + Map.DescriptorSize <= Map.Size; Offset += Map.DescriptorSize) {
-    const EFI_MEMORY_DESCRIPTOR *Descriptor = DescriptorAt(Map, Offset);
-    if (Address >= Descriptor->PhysicalStart && Address - Descriptor->PhysicalStart < Descriptor->NumberOfPages * PageSize) {
-      return Descriptor;
-    }
+    const EFI_MEMORY_DESCRIPTOR *Descriptor = DescriptorAt(Map.Descriptors, Offset);
+    if (Holds(*Descriptor, Address)) return Descriptor;
   }
   return nullptr;
 }
 
-EFI_STATUS SetIdentityAddressMap(EFI_RUNTIME_SERVICES *Runtime, MemoryMap &Map) {
-  UINTN Kept = 0;
+UINTN CountRuntimeCodeRegions(const MemoryMap &Map) {
+  UINTN Count = 0;
   for (UINTN Offset = 0; Offset + Map.DescriptorSize <= Map.Size; Offset += Map.DescriptorSize) {
-    EFI_MEMORY_DESCRIPTOR *Descriptor = DescriptorAt(Map, Offset);
-    if ((Descriptor->Attribute & EFI_MEMORY_RUNTIME) == 0) continue;
-    Descriptor->VirtualStart = Descriptor->PhysicalStart;
-    if (Kept != Offset) {
-      UINT8 *From = Map.Descriptors + Offset;
-      UINT8 *To = Map.Descriptors + Kept;
-      for (UINTN Byte = 0; Byte < Map.DescriptorSize; ++Byte) To[Byte] = From[Byte];
-    }
-    Kept += Map.DescriptorSize;
+    const EFI_MEMORY_DESCRIPTOR *Descriptor = DescriptorAt(Map.Descriptors, Offset);
+    if (IsRuntime(*Descriptor) && Descriptor->Type == EfiRuntimeServicesCode) ++Count;
   }
-  Map.Size = Kept;
-  return Runtime->SetVirtualAddressMap(Map.Size, Map.DescriptorSize, Map.DescriptorVersion,
-                                       reinterpret_cast<EFI_MEMORY_DESCRIPTOR *>(Map.Descriptors));
+  return Count;
+}
+
+EFI_STATUS SetIdentityAddressMap(EFI_RUNTIME_SERVICES *Runtime, MemoryMap &Map, UINT64 LeftOut) {
+  Map.VirtualSize = 0;
+  for (UINTN Offset = 0; Offset + Map.DescriptorSize <= Map.Size; Offset += Map.DescriptorSize) {
+    const EFI_MEMORY_DESCRIPTOR *Descriptor = DescriptorAt(Map.Descriptors, Offset);
+    if (!IsRuntime(*Descriptor) || (LeftOut != 0 && Holds(*Descriptor, LeftOut))) continue;
+    UINT8 *Copy = Map.Virtual + Map.VirtualSize;
+    for (UINTN Byte = 0; Byte < Map.DescriptorSize; ++Byte) Copy[Byte] = Map.Descriptors[Offset + Byte];
+    reinterpret_cast<EFI_MEMORY_DESCRIPTOR *>(Copy)->VirtualStart = Descriptor->PhysicalStart;
+    Map.VirtualSize += Map.DescriptorSize;
+  }
+  return Runtime->SetVirtualAddressMap(Map.VirtualSize, Map.DescriptorSize, Map.DescriptorVersion,
+                                       reinterpret_cast<EFI_MEMORY_DESCRIPTOR *>(Map.Virtual));
 }

@@ -6,15 +6,17 @@
 
 struct MemoryMap {
   UINT8 *Descriptors;  // DescriptorSize bytes apart
-  UINTN Size;          // bytes of descriptors in use
-  UINTN Capacity;
+  UINT8 *Virtual;      // the map handed to SetVirtualAddressMap, as much room
+  UINTN Size;          // bytes of Descriptors in use
+  UINTN VirtualSize;   // bytes of Virtual in use
+  UINTN Capacity;      // bytes of each buffer
   UINTN Key;
   UINTN DescriptorSize;
   UINT32 DescriptorVersion;
   UINTN ExitAttempts;  // 2 when the first ExitBootServices found the map changed
 };
 
-// Takes the memory map into a new pool buffer and ends boot services with its
+// Takes the memory map into new pool buffers and ends boot services with its
 // key; when the map changed in between (EFI_INVALID_PARAMETER), takes it again
 // and retries once. Returns EFI_SUCCESS or the failing service's status.
 EFI_STATUS ExitBootServicesWithMap(EFI_HANDLE ImageHandle, EFI_BOOT_SERVICES *Boot, MemoryMap &Map);
@@ -22,6 +24,10 @@ EFI_STATUS ExitBootServicesWithMap(EFI_HANDLE ImageHandle, EFI_BOOT_SERVICES *Bo
 // The descriptor of the map that holds Address, or null.
 const EFI_MEMORY_DESCRIPTOR *FindDescriptor(const MemoryMap &Map, UINT64 Address);
 
-// Keeps only the runtime descriptors, maps each to its own physical address
-// and hands them to SetVirtualAddressMap; returns its status.
-EFI_STATUS SetIdentityAddressMap(EFI_RUNTIME_SERVICES *Runtime, MemoryMap &Map);
+// Runtime regions of the map that hold code.
+UINTN CountRuntimeCodeRegions(const MemoryMap &Map);
+
+// Hands SetVirtualAddressMap the runtime descriptors, each mapped to its own
+// physical address, leaving out the region that holds LeftOut (0: none).
+// Returns the service's status.
+EFI_STATUS SetIdentityAddressMap(EFI_RUNTIME_SERVICES *Runtime, MemoryMap &Map, UINT64 LeftOut);

@@ -1,5 +1,7 @@
 #include "firmware/test_consumer/volume_files.h"
 
+#include "firmware/test_consumer/console.h"
+
 #pragma GCC poison std
 
 namespace {
@@ -40,7 +42,45 @@ EFI_STATUS ReadWholeFile(EFI_FILE_PROTOCOL *File, EFI_BOOT_SERVICES *Boot, VOID 
   return Status;
 }
 
+bool FileOpens(EFI_FILE_PROTOCOL *Root, const CHAR16 *FileName) {
+  EFI_FILE_PROTOCOL *File = nullptr;
+  if (EFI_ERROR(Root->Open(Root, &File, const_cast<CHAR16 *>(FileName), EFI_FILE_MODE_READ, 0))) return false;
+  File->Close(File);
+  return true;
+}
+
+VOID PrintVolume(EFI_HANDLE Handle, EFI_BOOT_SERVICES *Boot, const CHAR16 *FileName) {
+  VOID *Interface = nullptr;
+  EFI_FILE_PROTOCOL *Root = nullptr;
+  if (EFI_ERROR(Boot->HandleProtocol(Handle, GuidArgument(EfiSimpleFileSystemProtocolGuid), &Interface))) return;
+  auto *Volume = static_cast<EFI_SIMPLE_FILE_SYSTEM_PROTOCOL *>(Interface);
+  if (EFI_ERROR(Volume->OpenVolume(Volume, &Root))) {
+    PrintText(u"does not open");
+    return;
+  }
+  PrintText(FileOpens(Root, FileName) ? u"holds " : u"without ");
+  PrintText(FileName);
+  Root->Close(Root);
+}
+
 }  // namespace
+
+EFI_STATUS PrintVolumes(EFI_BOOT_SERVICES *Boot, const CHAR16 *FileName) {
+  UINTN Count = 0;
+  EFI_HANDLE *Handles = nullptr;
+  EFI_STATUS Status =
+      Boot->LocateHandleBuffer(ByProtocol, GuidArgument(EfiSimpleFileSystemProtocolGuid), nullptr, &Count, &Handles);
+  if (EFI_ERROR(Status)) return Status;
+  for (UINTN Index = 0; Index < Count; ++Index) {
+    PrintText(u"INFO volume ");
+    PrintDecimal(Index + 1);
+    PrintText(u": ");
+    PrintVolume(Handles[Index], Boot, FileName);
+    EndLine();
+  }
+  Boot->FreePool(Handles);
+  return EFI_SUCCESS;
+}
 
 EFI_STATUS ReadOwnVolumeFile(EFI_HANDLE ImageHandle, EFI_BOOT_SERVICES *Boot, const CHAR16 *FileName,
                              VOID **Buffer, UINTN *Size) {

@@ -8,3 +8,9 @@
 // short read, or the status of the first file or pool service that fails.
 EFI_STATUS ReadOwnVolumeFile(EFI_HANDLE ImageHandle, EFI_BOOT_SERVICES *Boot, const CHAR16 *FileName,
                              VOID **Buffer, UINTN *Size);
+
+// Prints one INFO line per file-system volume, in the firmware's handle order,
+// telling whether FileName opens on it for reading. (U-Boot reports neither
+// a label nor read-only media in the volume information.) Returns EFI_SUCCESS
+// or the status of LocateHandleBuffer.
+EFI_STATUS PrintVolumes(EFI_BOOT_SERVICES *Boot, const CHAR16 *FileName);
