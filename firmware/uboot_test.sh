@@ -168,6 +168,7 @@ boot() {  # boot N: runs QEMU until the consumer resets
     "${clock_options[@]}" "${drive_options[@]}" || status=$?
   local tenths=$((($(date +%s%N) - start) / 100000000))
   boot_seconds[$1]="$((tenths / 10)).$((tenths % 10))"
+  boot_status[$1]=$status
   if [ "$status" -eq 124 ]; then
     echo "U-Boot did not reset within ${boot_limit}s; serial log: $log" >&2
   elif [ "$status" -ne 0 ]; then
@@ -224,6 +225,9 @@ variable_absent() {
 
 flag_is_zero() { read_variable CapsuleUpdateData "$dir/flag.bin" && cmp -s "$dir/flag.bin" <(head -c 8 /dev/zero); }
 
+# QEMU exited by itself, and the consumer never had to fall back on the chipset.
+ended_by_runtime_reset() { [ "${boot_status[1]}" -eq 0 ] && ! grep -q '^ResetSystem returned' "$dir/boot1.log"; }
+
 first_writable_volume() {
   local index
   for index in "${!volumes[@]}"; do
@@ -258,6 +262,7 @@ check_after_staging() {
   check "hand-off record in ubootefi.var: 160 bytes, image size, file name" \
     eval 'read_variable CapsuleUpdateDataHDD "$dir/record.bin" && cmp -s "$dir/record.bin" "$dir/expected-record.bin"'
   check "CapsuleUpdateData in ubootefi.var: 8 zero bytes" flag_is_zero
+  check "boot 1 ended by the runtime ResetSystem" ended_by_runtime_reset
   staged_volume=$expected_volume
 }
 
@@ -332,34 +337,54 @@ run_scenario() {  # run_scenario NAME LAYOUT CHANGE
     "${boot_passed[2]}" $((boot_passed[2] + boot_failed[2])) "${boot_seconds[1]}" "${boot_seconds[2]}")"
 }
 
-# The demonstration's account: what each boot did, read from the consumer's lines.
+# The demonstration's account: what each boot did, read from the consumer's
+# lines and the host's findings.
 tell_demo() {
-  local one two
+  local one two sizes
   one=$(consumer_lines 1)
   two=$(consumer_lines 2)
-  echo "Boot 1, staging on ${volume_names[$staged_volume]}:"
-  echo "  capsules staged:  $(sed -n 's/^INFO capsule to stage: \([0-9]*\) bytes$/\1/p' <<<"$one" | paste -sd ' ') bytes"
-  echo "  file written:     $record_name, $image_size bytes (several capsules behind an \"LSPC\" header)"
-  echo "  free space:       $(sed -n 's/^INFO free space on the selected volume: //p' <<<"$one")"
-  echo "  steps:            $(step_results "$one" 'RequestEnable|RequestPrepareNew|GetFreeSpace has room for the capsule set|SaveCapsules|RequestCommit')"
-  echo "  hand-off record CapsuleUpdateDataHDD (160 bytes, as U-Boot stored it in ubootefi.var):"
-  xxd -g 1 "$dir/record.bin" | sed -n '1p;3,5p' | sed 's/^/    /'
-  echo "    (bytes 12-15: image size $image_size; from byte 32: the name in UTF-16; all else zero)"
-  echo "  runtime:          $(step_results "$one" 'ExitBootServices|SetVirtualAddressMap without the driver.s code region') and every operation $(grep -c '^PASS .* at runtime (EFI_UNSUPPORTED)$' <<<"$one")/6 EFI_UNSUPPORTED; reset by the runtime ResetSystem"
-  echo "  consumer:         $(tail -n 1 <<<"$one")"
+  sizes=$(sed -n 's/^INFO capsule to stage: \([0-9]*\) bytes$/\1/p' <<<"$one" | paste -sd ' ')
+  echo "Boot 1, staging (clock pinned at ${clock_base:11}):"
+  echo "  volume    ${volume_names[$staged_volume]}, the first file-system volume that takes a new file"
+  echo "  capsules  ${sizes// /, } bytes"
+  echo "  steps     $(status_of "$one" RequestEnable), $(status_of "$one" RequestPrepareNew)," \
+    "GetFreeSpace $(sed -n 's/^INFO free space on the selected volume: //p' <<<"$one") free," \
+    "$(status_of "$one" SaveCapsules), $(status_of "$one" RequestCommit)"
+  echo "  file      $record_name, $image_size bytes (\"LSPC\" header, then the capsules); equal to the expected image: $(host_result 'file bytes equal')"
+  echo "  record    CapsuleUpdateDataHDD as U-Boot keeps it in ubootefi.var (all 160 bytes as expected: $(host_result 'hand-off record in ubootefi.var')):"
+  xxd -g 1 "$dir/record.bin" | sed -n '1p;3,5p' | sed 's/^/              /'
+  echo "            bytes 12-15 hold the image size, from byte 32 the name in UTF-16, all else is zero"
+  echo "  runtime   $(status_of "$one" ExitBootServices);" \
+    "SetVirtualAddressMap $(check_status "$one" 'SetVirtualAddressMap of every runtime region, refused by U-Boot') with the driver's code region" \
+    "(U-Boot relocates only its own), $(check_status "$one" "SetVirtualAddressMap without the driver's code region") without it;"
+  echo "            then every operation: $(grep -c '^PASS .* at runtime (EFI_UNSUPPORTED)$' <<<"$one") of 6 EFI_UNSUPPORTED; reset by the runtime ResetSystem: $(host_result 'boot 1 ended by the runtime ResetSystem')"
+  echo "  checks    $(summary_of "$one")"
   echo "Boot 2, retrieval:"
-  echo "  steps:            $(step_results "$two" 'RequestEnable|RequestLocateStored|LoadCapsules|capsules match the staged ones byte for byte|DeleteCapsuleFile')"
-  echo "  capsules back:    $(sed -n 's/^INFO capsule returned: \([0-9]*\) bytes$/\1/p' <<<"$two" | paste -sd ' ') bytes, equal to those staged"
-  echo "  consumer:         $(tail -n 1 <<<"$two")"
-  echo "Disks afterwards: file gone, record gone; host checks $([ $failed -eq 0 ] && echo 'all passed' || echo 'FAILED')"
+  echo "  steps     $(status_of "$two" RequestEnable), $(status_of "$two" RequestLocateStored) (record used up)," \
+    "$(status_of "$two" LoadCapsules): $(sed -n 's/^INFO capsule returned: \([0-9]*\) bytes$/\1/p' <<<"$two" | paste -sd ' ' | sed 's/ /, /g') bytes," \
+    "byte for byte as staged: $(passed_or_not "$two" 'capsules match the staged ones byte for byte'), $(status_of "$two" DeleteCapsuleFile)"
+  echo "  checks    $(summary_of "$two")"
+  echo "Afterwards: capsule file gone: $(host_result 'no capsule file left'); record gone: $(host_result 'hand-off record gone')"
+  echo "Serial logs, disks and host checks: $dir/"
 }
 
-# "Step STATUS, ..." for the consumer's checks whose names match PATTERN.
-step_results() {
-  grep -E "^(PASS|FAIL) ($2)( \(|:|$)" <<<"$1" |
-    sed -E 's/^PASS (.*) \((EFI_[A-Z_]*)\)$/\1 \2/; s/^PASS (.*)$/\1 ok/; s/^FAIL (.*): (.*), expected.*/\1 FAILED \2/' |
-    paste -sd ';' | sed 's/;/; /g'
+# The status a consumer check of boot LINES ended with: its expected one when
+# it passed, else what it got followed by " (FAILED)".
+check_status() {
+  local line
+  line=$(grep -E "^(PASS|FAIL) $(sed 's/[][().*]/\\&/g' <<<"$2")( \(|:|$)" <<<"$1" | head -n 1)
+  case $line in
+    "PASS $2 ("*) line=${line#"PASS $2 ("}; echo "${line%)}" ;;
+    "PASS $2") echo EFI_SUCCESS ;;
+    "FAIL $2: "*) line=${line#"FAIL $2: "}; echo "${line%%,*} (FAILED)" ;;
+    *) echo "not run (FAILED)" ;;
+  esac
 }
+
+passed_or_not() { grep -q "^PASS $2\$" <<<"$1" && echo yes || echo "NO (FAILED)"; }
+status_of() { echo "$2 $(check_status "$1" "$2")"; }
+summary_of() { grep -E '^[0-9]+ passed, [0-9]+ failed$' <<<"$1" | tail -n 1 || echo "no closing count (FAILED)"; }
+host_result() { grep -q "^PASS $1" "$dir/host.log" && echo yes || echo "NO (FAILED)"; }
 
 clang++ -std=c++17 -O2 -Wall -Wextra -Werror -I. firmware/host_tools/capsule_image.cpp \
   firmware/test_consumer/capsule_set.cpp firmware/test_consumer/scenarios.cpp -o "$build/capsule-image"
