@@ -242,7 +242,7 @@ bool IsTimeName(const CHAR16 *Name) {
 
 // Reads "CapsuleUpdateDataHDD" and keeps the name it holds; the record's
 // bytes are printed so they can be compared with what U-Boot stored.
-EFI_STATUS ReadHandOffRecord(ConsumerState &State, DiskCapsuleRecord &Record, UINTN &Size) {
+EFI_STATUS ReadRecordVariable(ConsumerState &State, DiskCapsuleRecord &Record, UINTN &Size) {
   Size = sizeof(Record);
   EFI_STATUS Status = Runtime(State)->GetVariable(const_cast<CHAR16 *>(HandOffRecordName),
                                                   GuidArgument(CapsuleVariableGuid), nullptr, &Size, &Record);
@@ -263,7 +263,7 @@ EFI_STATUS CheckHandOffRecord(ConsumerState &State) {
   if (State.Chosen == nullptr) return EFI_NOT_READY;
   DiskCapsuleRecord Record;
   UINTN Size = 0;
-  EFI_STATUS Status = ReadHandOffRecord(State, Record, Size);
+  EFI_STATUS Status = ReadRecordVariable(State, Record, Size);
   if (EFI_ERROR(Status)) return Status;
   constexpr UINT8 Zero[sizeof(Record.Reserved3)] = {};
   bool ReservedZero = Record.Reserved1 == 0 && Record.Reserved2 == 0 && SameBytes(Record.Reserved3, Zero, sizeof(Zero));
@@ -364,8 +364,6 @@ EFI_STATUS RuntimeRequest(ConsumerState &State) {
   return CallRequest(State, RequestEnable);
 }
 
-EFI_STATUS RuntimeIsUsable(ConsumerState &State) { return IsUsableAfterExit(State); }
-
 EFI_STATUS RuntimeGetFreeSpace(ConsumerState &State) {
   if (!State.BootServicesEnded || State.Store == nullptr) return EFI_NOT_READY;
   UINT64 Free = 0;
@@ -399,8 +397,8 @@ constexpr ConsumerCheck StagingChecks[] = {
     {u"RequestCommit", RequestCommitCall, EFI_SUCCESS},
     {u"hand-off record: 160 bytes, image size, time-made name", CheckHandOffRecord, EFI_SUCCESS},
     {u"file-system volumes listed in handle order", ListVolumes, EFI_SUCCESS},
-    // From here on the console is gone and every line goes to the serial port.
     {u"address-change notifications registered", WatchAddressChange, EFI_SUCCESS},
+    // From here on the console is gone and every line goes to the serial port.
     {u"ExitBootServices", ExitBootServicesCall, EFI_SUCCESS},
     {u"driver code lies in runtime services code", CheckDriverCodeMemory, EFI_SUCCESS},
     {u"service instance lies in runtime services data", CheckInstanceMemory, EFI_SUCCESS},
@@ -415,7 +413,7 @@ constexpr ConsumerCheck StagingChecks[] = {
     {u"service instance not told of the address change: it listens as a group member", CheckAtRuntime,
      EFI_NOT_STARTED},
     {u"Request at runtime", RuntimeRequest, EFI_UNSUPPORTED},
-    {u"IsUsable at runtime", RuntimeIsUsable, EFI_UNSUPPORTED},
+    {u"IsUsable at runtime", IsUsableAfterExit, EFI_UNSUPPORTED},
     {u"GetFreeSpace at runtime", RuntimeGetFreeSpace, EFI_UNSUPPORTED},
     {u"LoadCapsules at runtime", RuntimeLoadCapsules, EFI_UNSUPPORTED},
     {u"SaveCapsules at runtime", RuntimeSaveCapsules, EFI_UNSUPPORTED},
@@ -427,7 +425,7 @@ constexpr ConsumerCheck StagingChecks[] = {
 EFI_STATUS ReadWaitingRecord(ConsumerState &State) {
   DiskCapsuleRecord Record;
   UINTN Size = 0;
-  return ReadHandOffRecord(State, Record, Size);
+  return ReadRecordVariable(State, Record, Size);
 }
 
 EFI_STATUS HandOffRecordStatus(ConsumerState &State) {
