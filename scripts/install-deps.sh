@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Installs what the builds and tests need on a fresh Debian machine, only when
 # missing: the host toolchain and GoogleTest, the firmware cross toolchain
-# (clang, lld-link, llvm-objdump), and QEMU with U-Boot, FAT and GPT tools for
-# the test in real firmware. Runs unattended, as root or through sudo.
+# (clang, lld-link, llvm-objdump), and QEMU with U-Boot, FAT and GPT tools and
+# xxd for the test in real firmware. Runs unattended, as root or through sudo.
 set -euo pipefail
 
 packages=(cmake ninja-build clang lld llvm googletest libgtest-dev libgmock-dev libbenchmark-dev
-          qemu-system-x86 u-boot-qemu mtools dosfstools fdisk)
+          qemu-system-x86 u-boot-qemu mtools dosfstools fdisk xxd)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

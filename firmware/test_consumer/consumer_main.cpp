@@ -1,28 +1,127 @@
-// The test consumer: an EFI application booted as \EFI\BOOT\BOOTX64.EFI. It
-// starts the driver from its own volume, checks the published protocol as a
-// platform consumer would, prints one line per check and a closing count,
-// then resets the machine so that the emulator exits.
+// The test consumer: an EFI application booted as \EFI\BOOT\BOOTX64.EFI that
+// stands in for the platform. It starts the driver from its own volume,
+// installs the platform's enabler protocol and runs one of two sequences,
+// chosen by whether a hand-off record is waiting:
+//   boot 1, staging: a capsule set is staged and committed, then the consumer
+//   leaves boot services and sets a virtual address map as an OS loader would,
+//   checks that every operation refuses, and resets through the runtime
+//   ResetSystem;
+//   boot 2, retrieval: the record is used up and the capsules come back as the
+//   scenario expects (see scenarios.h).
+// It prints one line per check, INFO lines for what it saw, and a closing
+// count, then resets so that the emulator exits.
 #include "firmware/test_consumer/console.h"
 #include "firmware/test_consumer/driver_loader.h"
+#include "firmware/test_consumer/runtime_transition.h"
+#include "firmware/test_consumer/scenarios.h"
+#include "firmware/test_consumer/serial_port.h"
+#include "firmware/test_consumer/volume_files.h"
 #include "service/capsule_file_store.h"
+#include "service/hand_off_variables.h"
 
 #pragma GCC poison std
 
 namespace {
 
 constexpr const CHAR16 *DriverFileName = u"\\CapsuleFileStore.efi";
+constexpr const CHAR16 *ScenarioFileName = u"\\SCENARIO.TXT";
 
 struct ConsumerState {
   EFI_HANDLE ImageHandle;
   EFI_SYSTEM_TABLE *SystemTable;
   CapsuleFileStoreProtocol *Store;  // null until located
+  const Scenario *Chosen;           // null until the scenario file is read
+  EFI_CAPSULE_HEADER *Staged[MaximumScenarioCapsules];
+  EFI_CAPSULE_HEADER *Loaded[MaximumScenarioCapsules];
+  UINTN LoadedCount;
+  CHAR16 FileName[sizeof(DiskCapsuleRecord::FileName) / sizeof(CHAR16)];  // from the hand-off record
+  MemoryMap Map;
+  BOOLEAN BootServicesEnded;
 };
 
-// A check passes with EFI_SUCCESS; any other status is printed with its line.
+// A check passes when Run returns Expected.
 struct ConsumerCheck {
   const CHAR16 *Name;
   EFI_STATUS (*Run)(ConsumerState &State);
+  EFI_STATUS Expected;
 };
+
+struct CheckList {
+  const ConsumerCheck *Checks;
+  UINTN Count;
+};
+
+template <UINTN N>
+constexpr CheckList ListOf(const ConsumerCheck (&Checks)[N]) {
+  return {Checks, N};
+}
+
+struct StatusName {
+  EFI_STATUS Status;
+  const CHAR16 *Name;
+};
+
+constexpr StatusName StatusNames[] = {
+    {EFI_SUCCESS, u"EFI_SUCCESS"},
+    {EFI_WARN_DELETE_FAILURE, u"EFI_WARN_DELETE_FAILURE"},
+    {EFI_INVALID_PARAMETER, u"EFI_INVALID_PARAMETER"},
+    {EFI_UNSUPPORTED, u"EFI_UNSUPPORTED"},
+    {EFI_BAD_BUFFER_SIZE, u"EFI_BAD_BUFFER_SIZE"},
+    {EFI_BUFFER_TOO_SMALL, u"EFI_BUFFER_TOO_SMALL"},
+    {EFI_NOT_READY, u"EFI_NOT_READY"},
+    {EFI_DEVICE_ERROR, u"EFI_DEVICE_ERROR"},
+    {EFI_WRITE_PROTECTED, u"EFI_WRITE_PROTECTED"},
+    {EFI_OUT_OF_RESOURCES, u"EFI_OUT_OF_RESOURCES"},
+    {EFI_VOLUME_CORRUPTED, u"EFI_VOLUME_CORRUPTED"},
+    {EFI_VOLUME_FULL, u"EFI_VOLUME_FULL"},
+    {EFI_NOT_FOUND, u"EFI_NOT_FOUND"},
+    {EFI_ACCESS_DENIED, u"EFI_ACCESS_DENIED"},
+    {EFI_LOAD_ERROR, u"EFI_LOAD_ERROR"},
+    {EFI_INCOMPATIBLE_VERSION, u"EFI_INCOMPATIBLE_VERSION"},
+    {EFI_COMPROMISED_DATA, u"EFI_COMPROMISED_DATA"},
+    {EFI_NOT_STARTED, u"EFI_NOT_STARTED"},
+    {EFI_END_OF_FILE, u"EFI_END_OF_FILE"},
+};
+
+VOID PrintStatus(EFI_STATUS Status) {
+  for (const StatusName &Row : StatusNames) {
+    if (Row.Status == Status) {
+      PrintText(Row.Name);
+      return;
+    }
+  }
+  PrintHex(Status);
+}
+
+VOID PrintInfo(const CHAR16 *What, UINT64 Value, const CHAR16 *Unit) {
+  PrintText(u"INFO ");
+  PrintText(What);
+  PrintText(u": ");
+  PrintDecimal(Value);
+  PrintText(Unit);
+  EndLine();
+}
+
+bool SameBytes(const VOID *A, const VOID *B, UINTN Size) {
+  const UINT8 *X = static_cast<const UINT8 *>(A);
+  const UINT8 *Y = static_cast<const UINT8 *>(B);
+  for (UINTN Index = 0; Index < Size; ++Index) {
+    if (X[Index] != Y[Index]) return false;
+  }
+  return true;
+}
+
+EFI_BOOT_SERVICES *Boot(ConsumerState &State) { return State.SystemTable->BootServices; }
+EFI_RUNTIME_SERVICES *Runtime(ConsumerState &State) { return State.SystemTable->RuntimeServices; }
+
+// --- Start-up, both boots ----------------------------------------------------
+
+// Stands for the platform protocol whose presence lets the service be enabled;
+// the service reads nothing of it.
+struct PlatformEnabler {
+  UINT64 Revision;
+};
+PlatformEnabler Enabler = {1};
 
 EFI_STATUS StartDriver(ConsumerState &State) {
   return LoadDriverFromOwnVolume(State.ImageHandle, State.SystemTable, DriverFileName);
@@ -30,8 +129,7 @@ EFI_STATUS StartDriver(ConsumerState &State) {
 
 EFI_STATUS LocateStore(ConsumerState &State) {
   VOID *Interface = nullptr;
-  EFI_STATUS Status = State.SystemTable->BootServices->LocateProtocol(
-      GuidArgument(CapsuleFileStoreProtocolGuid), nullptr, &Interface);
+  EFI_STATUS Status = Boot(State)->LocateProtocol(GuidArgument(CapsuleFileStoreProtocolGuid), nullptr, &Interface);
   if (EFI_ERROR(Status)) return Status;
   State.Store = static_cast<CapsuleFileStoreProtocol *>(Interface);
   return EFI_SUCCESS;
@@ -42,37 +140,441 @@ EFI_STATUS CheckRevision(ConsumerState &State) {
   return State.Store->Revision == CapsuleFileStoreRevision ? EFI_SUCCESS : EFI_INCOMPATIBLE_VERSION;
 }
 
-EFI_STATUS CheckUsable(ConsumerState &State) {
+EFI_STATUS CallIsUsable(ConsumerState &State) {
   if (State.Store == nullptr) return EFI_NOT_READY;
   return State.Store->IsUsable(State.Store);
 }
 
-// Run in order; a check that needs the protocol fails with EFI_NOT_READY when
-// an earlier one could not provide it.
-constexpr ConsumerCheck Checks[] = {
-    {u"driver starts from the boot volume", StartDriver},
-    {u"protocol located by its GUID", LocateStore},
-    {u"revision is 0x1004", CheckRevision},
-    {u"IsUsable returns EFI_SUCCESS", CheckUsable},
+EFI_STATUS CallRequest(ConsumerState &State, INT64 Code) {
+  if (State.Store == nullptr) return EFI_NOT_READY;
+  return State.Store->Request(State.Store, static_cast<INT32>(Code), 0, 0);
+}
+
+EFI_STATUS RequestEnableCall(ConsumerState &State) { return CallRequest(State, RequestEnable); }
+EFI_STATUS RequestQueryEnabledCall(ConsumerState &State) { return CallRequest(State, RequestQueryEnabled); }
+EFI_STATUS RequestPrepareNewCall(ConsumerState &State) { return CallRequest(State, RequestPrepareNew); }
+EFI_STATUS RequestQueryFileCall(ConsumerState &State) { return CallRequest(State, RequestQueryFile); }
+EFI_STATUS RequestCommitCall(ConsumerState &State) { return CallRequest(State, RequestCommit); }
+EFI_STATUS RequestLocateStoredCall(ConsumerState &State) { return CallRequest(State, RequestLocateStored); }
+
+EFI_STATUS InstallEnabler(ConsumerState &State) {
+  EFI_HANDLE Handle = nullptr;
+  return Boot(State)->InstallProtocolInterface(&Handle, GuidArgument(EnablerProtocolGuid), EFI_NATIVE_INTERFACE,
+                                               &Enabler);
+}
+
+bool IsBlank(CHAR8 Character) {
+  return Character == ' ' || Character == '\t' || Character == '\r' || Character == '\n';
+}
+
+// The file holds a scenario's name; blanks around it are ignored.
+EFI_STATUS ReadScenario(ConsumerState &State) {
+  VOID *Buffer = nullptr;
+  UINTN Size = 0;
+  EFI_STATUS Status = ReadOwnVolumeFile(State.ImageHandle, Boot(State), ScenarioFileName, &Buffer, &Size);
+  if (EFI_ERROR(Status)) return Status;
+  const CHAR8 *Text = static_cast<const CHAR8 *>(Buffer);
+  UINTN Start = 0;
+  while (Start < Size && IsBlank(Text[Start])) ++Start;
+  UINTN End = Size;
+  while (End > Start && IsBlank(Text[End - 1])) --End;
+  State.Chosen = FindScenario(Text + Start, End - Start);
+  Boot(State)->FreePool(Buffer);
+  if (State.Chosen == nullptr) return EFI_NOT_FOUND;
+  PrintText(u"INFO scenario: ");
+  PrintAscii(State.Chosen->Name);
+  EndLine();
+  return EFI_SUCCESS;
+}
+
+// Run in order; a check that needs something an earlier one failed to provide
+// fails with EFI_NOT_READY.
+constexpr ConsumerCheck StartUpChecks[] = {
+    {u"driver starts from the boot volume", StartDriver, EFI_SUCCESS},
+    {u"protocol located by its GUID", LocateStore, EFI_SUCCESS},
+    {u"revision is 0x1004", CheckRevision, EFI_SUCCESS},
+    {u"IsUsable", CallIsUsable, EFI_SUCCESS},
+    {u"RequestEnable refused without the platform's enabler", RequestEnableCall, EFI_UNSUPPORTED},
+    {u"platform enabler protocol installed", InstallEnabler, EFI_SUCCESS},
+    {u"scenario file names a known scenario", ReadScenario, EFI_SUCCESS},
+};
+
+// --- Boot 1: staging ---------------------------------------------------------
+
+EFI_STATUS CheckFreeSpace(ConsumerState &State) {
+  if (State.Store == nullptr || State.Chosen == nullptr) return EFI_NOT_READY;
+  UINT64 Free = 0;
+  EFI_STATUS Status = State.Store->GetFreeSpace(State.Store, 0, 0, &Free);
+  if (EFI_ERROR(Status)) return Status;
+  PrintInfo(u"free space on the selected volume", Free, u" bytes");
+  return Free >= StoredImageSize(State.Chosen->Capsules) ? EFI_SUCCESS : EFI_VOLUME_FULL;
+}
+
+EFI_STATUS GenerateCapsules(ConsumerState &State) {
+  if (State.Chosen == nullptr) return EFI_NOT_READY;
+  const CapsuleSizeList &Capsules = State.Chosen->Capsules;
+  for (UINTN Index = 0; Index < Capsules.Count; ++Index) {
+    VOID *Buffer = nullptr;
+    EFI_STATUS Status = Boot(State)->AllocatePool(EfiBootServicesData, Capsules.Sizes[Index], &Buffer);
+    if (EFI_ERROR(Status)) return Status;
+    FillCapsule(static_cast<UINT8 *>(Buffer), Capsules.Sizes[Index], State.Chosen->Seed, Index);
+    State.Staged[Index] = static_cast<EFI_CAPSULE_HEADER *>(Buffer);
+    PrintInfo(u"capsule to stage", Capsules.Sizes[Index], u" bytes");
+  }
+  PrintInfo(u"image to store", StoredImageSize(Capsules), u" bytes");
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS SaveCapsulesCall(ConsumerState &State) {
+  if (State.Store == nullptr || State.Chosen == nullptr || State.Staged[0] == nullptr) return EFI_NOT_READY;
+  return State.Store->SaveCapsules(State.Store, State.Staged, State.Chosen->Capsules.Count);
+}
+
+// "\BIOS_hhmmss.cap" with six digits.
+bool IsTimeName(const CHAR16 *Name) {
+  constexpr CHAR16 Pattern[] = u"\\BIOS_######.cap";
+  for (UINTN Index = 0; Index < sizeof(Pattern) / sizeof(CHAR16); ++Index) {
+    bool Digit = Name[Index] >= u'0' && Name[Index] <= u'9';
+    if (Pattern[Index] == u'#' ? !Digit : Name[Index] != Pattern[Index]) return false;
+  }
+  return true;
+}
+
+// Reads "CapsuleUpdateDataHDD" and keeps the name it holds; the record's
+// bytes are printed so they can be compared with what U-Boot stored.
+EFI_STATUS ReadRecordVariable(ConsumerState &State, DiskCapsuleRecord &Record, UINTN &Size) {
+  Size = sizeof(Record);
+  EFI_STATUS Status = Runtime(State)->GetVariable(const_cast<CHAR16 *>(HandOffRecordName),
+                                                  GuidArgument(CapsuleVariableGuid), nullptr, &Size, &Record);
+  if (EFI_ERROR(Status)) return Status;
+  PrintHexBytes(u"RECORD ", reinterpret_cast<const UINT8 *>(&Record), Size);
+  for (UINTN Index = 0; Index < sizeof(State.FileName) / sizeof(CHAR16); ++Index) {
+    State.FileName[Index] = Record.FileName[Index];
+  }
+  State.FileName[sizeof(State.FileName) / sizeof(CHAR16) - 1] = 0;
+  PrintText(u"INFO capsule file: ");
+  PrintText(State.FileName);
+  EndLine();
+  PrintInfo(u"image size in the record", Record.ImageSize, u" bytes");
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS CheckHandOffRecord(ConsumerState &State) {
+  if (State.Chosen == nullptr) return EFI_NOT_READY;
+  DiskCapsuleRecord Record;
+  UINTN Size = 0;
+  EFI_STATUS Status = ReadRecordVariable(State, Record, Size);
+  if (EFI_ERROR(Status)) return Status;
+  constexpr UINT8 Zero[sizeof(Record.Reserved3)] = {};
+  bool ReservedZero = Record.Reserved1 == 0 && Record.Reserved2 == 0 && SameBytes(Record.Reserved3, Zero, sizeof(Zero));
+  bool Sound = Size == sizeof(Record) && ReservedZero && Record.ImageSize == StoredImageSize(State.Chosen->Capsules) &&
+               IsTimeName(Record.FileName);
+  return Sound ? EFI_SUCCESS : EFI_COMPROMISED_DATA;
+}
+
+// Which of the two ways of asking for the address-change notification the
+// firmware honours: the event type of UEFI 1.10, or the event group.
+BOOLEAN TypedAddressChangeSeen;
+BOOLEAN GroupAddressChangeSeen;
+
+VOID EFIAPI NoteTypedAddressChange(EFI_EVENT, VOID *) { TypedAddressChangeSeen = TRUE; }
+VOID EFIAPI NoteGroupAddressChange(EFI_EVENT, VOID *) { GroupAddressChangeSeen = TRUE; }
+
+EFI_STATUS WatchAddressChange(ConsumerState &State) {
+  EFI_EVENT Event = nullptr;
+  EFI_STATUS Status = Boot(State)->CreateEvent(EVT_SIGNAL_VIRTUAL_ADDRESS_CHANGE, TPL_NOTIFY,
+                                               NoteTypedAddressChange, nullptr, &Event);
+  if (EFI_ERROR(Status)) return Status;
+  return Boot(State)->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_NOTIFY, NoteGroupAddressChange, nullptr,
+                                    &EfiEventGroupVirtualAddressChangeGuid, &Event);
+}
+
+EFI_STATUS TypedAddressChangeNotified(ConsumerState &State) {
+  if (!State.BootServicesEnded) return EFI_NOT_READY;
+  return TypedAddressChangeSeen ? EFI_SUCCESS : EFI_NOT_STARTED;
+}
+
+EFI_STATUS GroupAddressChangeNotified(ConsumerState &State) {
+  if (!State.BootServicesEnded) return EFI_NOT_READY;
+  return GroupAddressChangeSeen ? EFI_SUCCESS : EFI_NOT_STARTED;
+}
+
+EFI_STATUS ListVolumes(ConsumerState &State) {
+  if (State.FileName[0] == 0) return EFI_NOT_READY;
+  return PrintVolumes(Boot(State), State.FileName);
+}
+
+EFI_STATUS ExitBootServicesCall(ConsumerState &State) {
+  EFI_STATUS Status = ExitBootServicesWithMap(State.ImageHandle, Boot(State), State.Map);
+  if (EFI_ERROR(Status)) return Status;
+  State.BootServicesEnded = TRUE;
+  SwitchToSerialPort();
+  PrintInfo(u"ExitBootServices calls", State.Map.ExitAttempts, u"");
+  PrintInfo(u"memory map descriptors", State.Map.Size / State.Map.DescriptorSize, u"");
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS CheckRuntimeMemory(ConsumerState &State, UINT64 Address, EFI_MEMORY_TYPE Type) {
+  if (!State.BootServicesEnded || State.Store == nullptr) return EFI_NOT_READY;
+  const EFI_MEMORY_DESCRIPTOR *Descriptor = FindDescriptor(State.Map, Address);
+  if (Descriptor == nullptr) return EFI_NOT_FOUND;
+  return Descriptor->Type == Type && (Descriptor->Attribute & EFI_MEMORY_RUNTIME) != 0 ? EFI_SUCCESS
+                                                                                         : EFI_LOAD_ERROR;
+}
+
+EFI_STATUS CheckDriverCodeMemory(ConsumerState &State) {
+  if (State.Store == nullptr) return EFI_NOT_READY;
+  return CheckRuntimeMemory(State, reinterpret_cast<UINT64>(State.Store->Request), EfiRuntimeServicesCode);
+}
+
+EFI_STATUS CheckInstanceMemory(ConsumerState &State) {
+  return CheckRuntimeMemory(State, reinterpret_cast<UINT64>(State.Store), EfiRuntimeServicesData);
+}
+
+EFI_STATUS IsUsableAfterExit(ConsumerState &State) {
+  if (!State.BootServicesEnded || State.Store == nullptr) return EFI_NOT_READY;
+  return CallIsUsable(State);
+}
+
+EFI_STATUS SetFullAddressMap(ConsumerState &State) {
+  if (!State.BootServicesEnded) return EFI_NOT_READY;
+  PrintInfo(u"runtime code regions", CountRuntimeCodeRegions(State.Map), u"");
+  EFI_STATUS Status = SetIdentityAddressMap(Runtime(State), State.Map, 0);
+  PrintInfo(u"runtime descriptors handed over", State.Map.VirtualSize / State.Map.DescriptorSize, u"");
+  return Status;
+}
+
+EFI_STATUS SetAddressMapWithoutDriverCode(ConsumerState &State) {
+  if (!State.BootServicesEnded || State.Store == nullptr) return EFI_NOT_READY;
+  EFI_STATUS Status =
+      SetIdentityAddressMap(Runtime(State), State.Map, reinterpret_cast<UINT64>(State.Store->Request));
+  PrintInfo(u"runtime descriptors handed over", State.Map.VirtualSize / State.Map.DescriptorSize, u"");
+  return Status;
+}
+
+// The instance is the driver's private record; a consumer looks at it only here,
+// to see that the address change reached the driver.
+EFI_STATUS CheckAtRuntime(ConsumerState &State) {
+  if (!State.BootServicesEnded || State.Store == nullptr) return EFI_NOT_READY;
+  return InstanceFromInterface(State.Store)->AtRuntime ? EFI_SUCCESS : EFI_NOT_STARTED;
+}
+
+EFI_STATUS RuntimeRequest(ConsumerState &State) {
+  if (!State.BootServicesEnded) return EFI_NOT_READY;
+  return CallRequest(State, RequestEnable);
+}
+
+EFI_STATUS RuntimeGetFreeSpace(ConsumerState &State) {
+  if (!State.BootServicesEnded || State.Store == nullptr) return EFI_NOT_READY;
+  UINT64 Free = 0;
+  return State.Store->GetFreeSpace(State.Store, 0, 0, &Free);
+}
+
+EFI_STATUS RuntimeLoadCapsules(ConsumerState &State) {
+  if (!State.BootServicesEnded || State.Store == nullptr) return EFI_NOT_READY;
+  UINTN Count = MaximumScenarioCapsules;
+  return State.Store->LoadCapsules(State.Store, State.Loaded, &Count);
+}
+
+EFI_STATUS RuntimeSaveCapsules(ConsumerState &State) {
+  if (!State.BootServicesEnded || State.Store == nullptr || State.Chosen == nullptr) return EFI_NOT_READY;
+  return State.Store->SaveCapsules(State.Store, State.Staged, State.Chosen->Capsules.Count);
+}
+
+EFI_STATUS RuntimeDeleteCapsuleFile(ConsumerState &State) {
+  if (!State.BootServicesEnded || State.Store == nullptr) return EFI_NOT_READY;
+  return State.Store->DeleteCapsuleFile(State.Store);
+}
+
+constexpr ConsumerCheck StagingChecks[] = {
+    {u"RequestEnable", RequestEnableCall, EFI_SUCCESS},
+    {u"RequestQueryEnabled", RequestQueryEnabledCall, EFI_SUCCESS},
+    {u"RequestPrepareNew", RequestPrepareNewCall, EFI_SUCCESS},
+    {u"GetFreeSpace has room for the capsule set", CheckFreeSpace, EFI_SUCCESS},
+    {u"capsule set generated", GenerateCapsules, EFI_SUCCESS},
+    {u"SaveCapsules", SaveCapsulesCall, EFI_SUCCESS},
+    {u"RequestQueryFile finds the open file", RequestQueryFileCall, EFI_SUCCESS},
+    {u"RequestCommit", RequestCommitCall, EFI_SUCCESS},
+    {u"hand-off record: 160 bytes, image size, time-made name", CheckHandOffRecord, EFI_SUCCESS},
+    {u"file-system volumes listed in handle order", ListVolumes, EFI_SUCCESS},
+    {u"address-change notifications registered", WatchAddressChange, EFI_SUCCESS},
+    // From here on the console is gone and every line goes to the serial port.
+    {u"ExitBootServices", ExitBootServicesCall, EFI_SUCCESS},
+    {u"driver code lies in runtime services code", CheckDriverCodeMemory, EFI_SUCCESS},
+    {u"service instance lies in runtime services data", CheckInstanceMemory, EFI_SUCCESS},
+    {u"IsUsable after ExitBootServices", IsUsableAfterExit, EFI_UNSUPPORTED},
+    // U-Boot 2023.01 relocates only its own runtime code: it refuses a map that
+    // holds a second code region, the driver's, and of the two ways to be told
+    // about the address change it honours only the event type.
+    {u"SetVirtualAddressMap of every runtime region, refused by U-Boot", SetFullAddressMap, EFI_INVALID_PARAMETER},
+    {u"SetVirtualAddressMap without the driver's code region", SetAddressMapWithoutDriverCode, EFI_SUCCESS},
+    {u"address change notified the event type", TypedAddressChangeNotified, EFI_SUCCESS},
+    {u"address change notified the event group, not done by U-Boot", GroupAddressChangeNotified, EFI_NOT_STARTED},
+    {u"service instance not told of the address change: it listens as a group member", CheckAtRuntime,
+     EFI_NOT_STARTED},
+    {u"Request at runtime", RuntimeRequest, EFI_UNSUPPORTED},
+    {u"IsUsable at runtime", IsUsableAfterExit, EFI_UNSUPPORTED},
+    {u"GetFreeSpace at runtime", RuntimeGetFreeSpace, EFI_UNSUPPORTED},
+    {u"LoadCapsules at runtime", RuntimeLoadCapsules, EFI_UNSUPPORTED},
+    {u"SaveCapsules at runtime", RuntimeSaveCapsules, EFI_UNSUPPORTED},
+    {u"DeleteCapsuleFile at runtime", RuntimeDeleteCapsuleFile, EFI_UNSUPPORTED},
+};
+
+// --- Boot 2: retrieval -------------------------------------------------------
+
+EFI_STATUS ReadWaitingRecord(ConsumerState &State) {
+  DiskCapsuleRecord Record;
+  UINTN Size = 0;
+  return ReadRecordVariable(State, Record, Size);
+}
+
+EFI_STATUS HandOffRecordStatus(ConsumerState &State) {
+  UINTN Size = 0;
+  return Runtime(State)->GetVariable(const_cast<CHAR16 *>(HandOffRecordName), GuidArgument(CapsuleVariableGuid),
+                                     nullptr, &Size, nullptr);
+}
+
+// Starts from an empty list with room for every scenario's set, so that what
+// the call wrote, or did not write, shows afterwards.
+EFI_STATUS LoadCapsulesCall(ConsumerState &State) {
+  if (State.Store == nullptr) return EFI_NOT_READY;
+  for (EFI_CAPSULE_HEADER *&Entry : State.Loaded) Entry = nullptr;
+  State.LoadedCount = MaximumScenarioCapsules;
+  return State.Store->LoadCapsules(State.Store, State.Loaded, &State.LoadedCount);
+}
+
+EFI_STATUS CheckCapsulesReturned(ConsumerState &State) {
+  if (State.Chosen == nullptr) return EFI_NOT_READY;
+  const CapsuleSizeList &Capsules = State.Chosen->Capsules;
+  PrintInfo(u"capsules returned", State.LoadedCount, u"");
+  if (State.LoadedCount != Capsules.Count) return EFI_BAD_BUFFER_SIZE;
+  for (UINTN Index = 0; Index < Capsules.Count; ++Index) {
+    const EFI_CAPSULE_HEADER *Capsule = State.Loaded[Index];
+    if (Capsule == nullptr) return EFI_NOT_READY;
+    PrintInfo(u"capsule returned", Capsule->CapsuleImageSize, u" bytes");
+    if (Capsule->CapsuleImageSize != Capsules.Sizes[Index] ||
+        !CapsuleMatches(reinterpret_cast<const UINT8 *>(Capsule), Capsules.Sizes[Index], State.Chosen->Seed,
+                        Index)) {
+      return EFI_COMPROMISED_DATA;
+    }
+  }
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS CheckListUntouched(ConsumerState &State) {
+  if (State.LoadedCount != MaximumScenarioCapsules) return EFI_BAD_BUFFER_SIZE;
+  for (const EFI_CAPSULE_HEADER *Entry : State.Loaded) {
+    if (Entry != nullptr) return EFI_COMPROMISED_DATA;
+  }
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS DeleteCapsuleFileCall(ConsumerState &State) {
+  if (State.Store == nullptr) return EFI_NOT_READY;
+  return State.Store->DeleteCapsuleFile(State.Store);
+}
+
+constexpr ConsumerCheck CapsulesReturnedChecks[] = {
+    {u"RequestEnable", RequestEnableCall, EFI_SUCCESS},
+    {u"hand-off record waiting", ReadWaitingRecord, EFI_SUCCESS},
+    {u"file-system volumes listed in handle order", ListVolumes, EFI_SUCCESS},
+    {u"RequestLocateStored", RequestLocateStoredCall, EFI_SUCCESS},
+    {u"hand-off record used up", HandOffRecordStatus, EFI_NOT_FOUND},
+    {u"LoadCapsules", LoadCapsulesCall, EFI_SUCCESS},
+    {u"capsules match the staged ones byte for byte", CheckCapsulesReturned, EFI_SUCCESS},
+    {u"RequestQueryFile finds the open file", RequestQueryFileCall, EFI_SUCCESS},
+    {u"DeleteCapsuleFile", DeleteCapsuleFileCall, EFI_SUCCESS},
+    {u"RequestQueryFile after the delete", RequestQueryFileCall, EFI_UNSUPPORTED},
+};
+
+constexpr ConsumerCheck NameWithoutFileChecks[] = {
+    {u"RequestEnable", RequestEnableCall, EFI_SUCCESS},
+    {u"hand-off record waiting", ReadWaitingRecord, EFI_SUCCESS},
+    {u"file-system volumes listed in handle order", ListVolumes, EFI_SUCCESS},
+    {u"RequestLocateStored finds no volume with the file", RequestLocateStoredCall, EFI_NOT_FOUND},
+    {u"hand-off record used up", HandOffRecordStatus, EFI_NOT_FOUND},
+    {u"LoadCapsules without a volume", LoadCapsulesCall, EFI_UNSUPPORTED},
+    {u"nothing handed out", CheckListUntouched, EFI_SUCCESS},
+    {u"DeleteCapsuleFile without a file", DeleteCapsuleFileCall, EFI_UNSUPPORTED},
+};
+
+constexpr ConsumerCheck TruncatedFileChecks[] = {
+    {u"RequestEnable", RequestEnableCall, EFI_SUCCESS},
+    {u"hand-off record waiting", ReadWaitingRecord, EFI_SUCCESS},
+    {u"file-system volumes listed in handle order", ListVolumes, EFI_SUCCESS},
+    {u"RequestLocateStored", RequestLocateStoredCall, EFI_SUCCESS},
+    {u"hand-off record used up", HandOffRecordStatus, EFI_NOT_FOUND},
+    {u"LoadCapsules of the truncated file", LoadCapsulesCall, EFI_VOLUME_CORRUPTED},
+    {u"nothing handed out", CheckListUntouched, EFI_SUCCESS},
+    {u"DeleteCapsuleFile discards the truncated file", DeleteCapsuleFileCall, EFI_SUCCESS},
+};
+
+struct RetrievalPlan {
+  Retrieval Expected;
+  CheckList Checks;
+};
+
+constexpr RetrievalPlan RetrievalPlans[] = {
+    {Retrieval::CapsulesReturned, ListOf(CapsulesReturnedChecks)},
+    {Retrieval::NameWithoutFile, ListOf(NameWithoutFileChecks)},
+    {Retrieval::TruncatedFile, ListOf(TruncatedFileChecks)},
+};
+
+CheckList RetrievalChecksFor(Retrieval Expected) {
+  for (const RetrievalPlan &Plan : RetrievalPlans) {
+    if (Plan.Expected == Expected) return Plan.Checks;
+  }
+  return {nullptr, 0};
+}
+
+// --- Running the checks ------------------------------------------------------
+
+struct Tally {
+  UINT64 Passed;
+  UINT64 Failed;
 };
 
 VOID PrintOutcome(const ConsumerCheck &Check, EFI_STATUS Status) {
-  PrintText(Status == EFI_SUCCESS ? u"PASS " : u"FAIL ");
+  PrintText(Status == Check.Expected ? u"PASS " : u"FAIL ");
   PrintText(Check.Name);
-  if (Status != EFI_SUCCESS) {
-    PrintText(u": status ");
-    PrintHex(Status);
+  if (Status == Check.Expected) {
+    if (Status != EFI_SUCCESS) {
+      PrintText(u" (");
+      PrintStatus(Status);
+      PrintText(u")");
+    }
+  } else {
+    PrintText(u": ");
+    PrintStatus(Status);
+    PrintText(u", expected ");
+    PrintStatus(Check.Expected);
   }
   EndLine();
 }
 
-VOID PrintSummary(UINT64 Passed, UINT64 Failed) {
-  PrintDecimal(Passed);
+VOID RunChecks(const CheckList &List, ConsumerState &State, Tally &Count) {
+  for (UINTN Index = 0; Index < List.Count; ++Index) {
+    const ConsumerCheck &Check = List.Checks[Index];
+    EFI_STATUS Status = Check.Run(State);
+    PrintOutcome(Check, Status);
+    if (Status == Check.Expected) {
+      ++Count.Passed;
+    } else {
+      ++Count.Failed;
+    }
+  }
+}
+
+VOID PrintSummary(const Tally &Count) {
+  PrintDecimal(Count.Passed);
   PrintText(u" passed, ");
-  PrintDecimal(Failed);
+  PrintDecimal(Count.Failed);
   PrintText(u" failed");
   EndLine();
 }
+
+// A record waiting from the boot before means this boot retrieves.
+bool RecordWaiting(ConsumerState &State) { return HandOffRecordStatus(State) == EFI_BUFFER_TOO_SMALL; }
 
 }  // namespace
 
@@ -81,20 +583,27 @@ extern "C" EFI_STATUS EFIAPI ConsumerMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TAB
   PrintText(u"CapsuleFileStore test consumer");
   EndLine();
 
-  ConsumerState State = {ImageHandle, SystemTable, nullptr};
-  UINT64 Passed = 0;
-  UINT64 Failed = 0;
-  for (const ConsumerCheck &Check : Checks) {
-    EFI_STATUS Status = Check.Run(State);
-    PrintOutcome(Check, Status);
-    if (Status == EFI_SUCCESS) {
-      ++Passed;
-    } else {
-      ++Failed;
-    }
-  }
-  PrintSummary(Passed, Failed);
+  ConsumerState State = {};
+  State.ImageHandle = ImageHandle;
+  State.SystemTable = SystemTable;
+  bool Retrieving = RecordWaiting(State);
+  PrintText(Retrieving ? u"BOOT 2 retrieval" : u"BOOT 1 staging");
+  EndLine();
 
+  Tally Count = {0, 0};
+  RunChecks(ListOf(StartUpChecks), State, Count);
+  if (Retrieving) {
+    Retrieval Expected = State.Chosen != nullptr ? State.Chosen->Expected : Retrieval::CapsulesReturned;
+    RunChecks(RetrievalChecksFor(Expected), State, Count);
+  } else {
+    RunChecks(ListOf(StagingChecks), State, Count);
+  }
+  PrintSummary(Count);
+
+  // After the address switch this is the runtime ResetSystem.
   SystemTable->RuntimeServices->ResetSystem(EfiResetCold, EFI_SUCCESS, 0, nullptr);
+  PrintText(u"ResetSystem returned; resetting through the chipset");
+  EndLine();
+  ResetThroughChipset();
   return EFI_SUCCESS;
 }

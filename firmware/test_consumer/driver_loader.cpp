@@ -1,68 +1,14 @@
 #include "firmware/test_consumer/driver_loader.h"
 
+#include "firmware/test_consumer/volume_files.h"
+
 #pragma GCC poison std
-
-namespace {
-
-EFI_STATUS OpenOwnVolume(EFI_HANDLE ImageHandle, EFI_BOOT_SERVICES *Boot, EFI_FILE_PROTOCOL **Root) {
-  VOID *Interface = nullptr;
-  EFI_STATUS Status = Boot->HandleProtocol(ImageHandle, GuidArgument(EfiLoadedImageProtocolGuid), &Interface);
-  if (EFI_ERROR(Status)) return Status;
-  EFI_HANDLE Device = static_cast<EFI_LOADED_IMAGE_PROTOCOL *>(Interface)->DeviceHandle;
-  Status = Boot->HandleProtocol(Device, GuidArgument(EfiSimpleFileSystemProtocolGuid), &Interface);
-  if (EFI_ERROR(Status)) return Status;
-  auto *Volume = static_cast<EFI_SIMPLE_FILE_SYSTEM_PROTOCOL *>(Interface);
-  return Volume->OpenVolume(Volume, Root);
-}
-
-EFI_STATUS QueryFileSize(EFI_FILE_PROTOCOL *File, EFI_BOOT_SERVICES *Boot, UINTN *Size) {
-  UINTN InfoSize = 0;
-  EFI_STATUS Status = File->GetInfo(File, GuidArgument(EfiFileInfoGuid), &InfoSize, nullptr);
-  if (Status != EFI_BUFFER_TOO_SMALL) return EFI_ERROR(Status) ? Status : EFI_DEVICE_ERROR;
-  VOID *Info = nullptr;
-  Status = Boot->AllocatePool(EfiLoaderData, InfoSize, &Info);
-  if (EFI_ERROR(Status)) return Status;
-  Status = File->GetInfo(File, GuidArgument(EfiFileInfoGuid), &InfoSize, Info);
-  if (!EFI_ERROR(Status)) *Size = static_cast<EFI_FILE_INFO *>(Info)->FileSize;
-  Boot->FreePool(Info);
-  return Status;
-}
-
-// The whole file in a new pool buffer that the caller frees.
-EFI_STATUS ReadWholeFile(EFI_FILE_PROTOCOL *File, EFI_BOOT_SERVICES *Boot, VOID **Buffer, UINTN *Size) {
-  EFI_STATUS Status = QueryFileSize(File, Boot, Size);
-  if (EFI_ERROR(Status)) return Status;
-  Status = Boot->AllocatePool(EfiLoaderData, *Size, Buffer);
-  if (EFI_ERROR(Status)) return Status;
-  UINTN Read = *Size;
-  Status = File->Read(File, &Read, *Buffer);
-  if (!EFI_ERROR(Status) && Read != *Size) Status = EFI_END_OF_FILE;
-  if (EFI_ERROR(Status)) Boot->FreePool(*Buffer);
-  return Status;
-}
-
-EFI_STATUS ReadDriverFile(EFI_HANDLE ImageHandle, EFI_BOOT_SERVICES *Boot, const CHAR16 *FileName,
-                          VOID **Buffer, UINTN *Size) {
-  EFI_FILE_PROTOCOL *Root = nullptr;
-  EFI_STATUS Status = OpenOwnVolume(ImageHandle, Boot, &Root);
-  if (EFI_ERROR(Status)) return Status;
-  EFI_FILE_PROTOCOL *File = nullptr;
-  Status = Root->Open(Root, &File, const_cast<CHAR16 *>(FileName), EFI_FILE_MODE_READ, 0);
-  if (!EFI_ERROR(Status)) {
-    Status = ReadWholeFile(File, Boot, Buffer, Size);
-    File->Close(File);
-  }
-  Root->Close(Root);
-  return Status;
-}
-
-}  // namespace
 
 EFI_STATUS LoadDriverFromOwnVolume(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable, const CHAR16 *FileName) {
   EFI_BOOT_SERVICES *Boot = SystemTable->BootServices;
   VOID *Buffer = nullptr;
   UINTN Size = 0;
-  EFI_STATUS Status = ReadDriverFile(ImageHandle, Boot, FileName, &Buffer, &Size);
+  EFI_STATUS Status = ReadOwnVolumeFile(ImageHandle, Boot, FileName, &Buffer, &Size);
   if (EFI_ERROR(Status)) return Status;
 
   EFI_HANDLE Driver = nullptr;

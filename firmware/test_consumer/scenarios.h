@@ -1,0 +1,58 @@
+// The scenarios the U-Boot test runs, each over two boots: the first stages a
+// capsule set and commits it, the second retrieves it. The host script puts
+// a scenario's name in \SCENARIO.TXT on the boot volume, lays out the disks
+// and changes them between the boots; this table says which capsules are
+// staged and what the second boot must see. Shared with the host's image tool.
+#pragma once
+
+#include "firmware/test_consumer/capsule_set.h"
+
+// What the second boot's retrieval must find.
+enum class Retrieval : UINT8 {
+  CapsulesReturned,  // the staged capsules, byte for byte
+  NameWithoutFile,   // the record names a file that is on no volume
+  TruncatedFile,     // the file is shorter than the capsules it lists
+};
+
+struct Scenario {
+  const CHAR8 *Name;
+  UINT64 Seed;
+  CapsuleSizeList Capsules;
+  Retrieval Expected;
+};
+
+constexpr UINT32 MiB = 1024 * 1024;
+
+inline constexpr UINT32 OneCapsule[] = {5000};
+inline constexpr UINT32 SeveralCapsules[] = {64, 300, 70001};
+inline constexpr UINT32 LargeCapsule[] = {16 * MiB};
+inline constexpr UINT32 SecondVolumeCapsules[] = {2048, 1000};
+inline constexpr UINT32 ReadOnlyFirstCapsule[] = {3000};
+inline constexpr UINT32 MissingFileCapsule[] = {1024};
+inline constexpr UINT32 TruncatedCapsules[] = {4096, 8192};
+
+inline constexpr Scenario Scenarios[] = {
+    {"one-capsule", 1, SizeList(OneCapsule), Retrieval::CapsulesReturned},
+    {"several-capsules", 2, SizeList(SeveralCapsules), Retrieval::CapsulesReturned},
+    {"large-capsule", 3, SizeList(LargeCapsule), Retrieval::CapsulesReturned},
+    {"second-volume", 4, SizeList(SecondVolumeCapsules), Retrieval::CapsulesReturned},
+    {"read-only-first", 5, SizeList(ReadOnlyFirstCapsule), Retrieval::CapsulesReturned},
+    {"name-without-file", 6, SizeList(MissingFileCapsule), Retrieval::NameWithoutFile},
+    {"truncated-file", 7, SizeList(TruncatedCapsules), Retrieval::TruncatedFile},
+};
+
+constexpr UINTN MaximumScenarioCapsules = 4;  // room in the consumer's capsule lists
+
+constexpr bool ScenariosFitTheConsumer() {
+  for (const Scenario &Row : Scenarios) {
+    if (Row.Capsules.Count > MaximumScenarioCapsules) return false;
+    for (UINTN Index = 0; Index < Row.Capsules.Count; ++Index) {
+      if (Row.Capsules.Sizes[Index] < sizeof(EFI_CAPSULE_HEADER)) return false;
+    }
+  }
+  return true;
+}
+static_assert(ScenariosFitTheConsumer(), "every capsule holds its header and every set fits the lists");
+
+// The row whose name is the Length characters at Name, or null.
+const Scenario *FindScenario(const CHAR8 *Name, UINTN Length);
