@@ -1,5 +1,6 @@
 // Media (type 4) and BIOS Boot Specification (type 5) nodes.
 #include "devpath/media_nodes.h"
+#include "devpath/vendor_guids.h"
 
 #include "devpath/hardware_acpi_nodes.h"
 #include "support/memory.h"
@@ -25,12 +26,6 @@ constexpr UINT8 MbrSignatureType = 0x01;
 constexpr UINT8 GuidSignatureType = 0x02;
 
 // The RAM disk types that a keyword fixes.
-constexpr EFI_GUID VirtualDiskGuid = {0x77AB535A, 0x45FC, 0x624B, {0x55, 0x60, 0xF7, 0xB2, 0x81, 0xD1, 0xF9, 0x6E}};
-constexpr EFI_GUID VirtualCdGuid = {0x3D5ABD30, 0x4175, 0x87CE, {0x6D, 0x64, 0xD2, 0xAD, 0xE5, 0x23, 0xC4, 0xBB}};
-constexpr EFI_GUID PersistentVirtualDiskGuid = {
-    0x5CEA02C9, 0x4D07, 0x69D3, {0x26, 0x9F, 0x44, 0x96, 0xFB, 0xE0, 0x96, 0xF9}};
-constexpr EFI_GUID PersistentVirtualCdGuid = {
-    0x08018188, 0x42CD, 0xBB48, {0x10, 0x0F, 0x53, 0x87, 0xD5, 0x3D, 0xED, 0x3D}};
 
 constexpr ParameterWord BbsDeviceWords[] = {
     {u"Floppy", 1}, {u"HD", 2}, {u"CDROM", 3}, {u"PCMCIA", 4}, {u"USB", 5}, {u"Network", 6},

@@ -2,6 +2,7 @@
 // Vendor-defined nodes whose well-known GUID names a terminal type, the UART
 // flow control or a debug port.
 #include "devpath/messaging_serial_nodes.h"
+#include "devpath/vendor_guids.h"
 
 #include "devpath/hardware_acpi_nodes.h"
 #include "support/memory.h"
@@ -16,12 +17,6 @@ constexpr UINT64 VendorGuidNodeLength = 20;
 constexpr UINT64 FlowControlNodeLength = 24;
 constexpr UINT64 UartNodeLength = 19;
 
-constexpr EFI_GUID PcAnsiGuid = {0xE0C14753, 0xF9BE, 0x11D2, {0x9A, 0x0C, 0x00, 0x90, 0x27, 0x3F, 0xC1, 0x4D}};
-constexpr EFI_GUID Vt100Guid = {0xDFA66065, 0xB419, 0x11D3, {0x9A, 0x2D, 0x00, 0x90, 0x27, 0x3F, 0xC1, 0x4D}};
-constexpr EFI_GUID Vt100PlusGuid = {0x7BAEC70B, 0x57E0, 0x4C76, {0x8E, 0x87, 0x2F, 0x9E, 0x28, 0x08, 0x83, 0x43}};
-constexpr EFI_GUID Utf8Guid = {0xAD15A0D6, 0x8BEC, 0x4ACF, {0xA0, 0x73, 0xD0, 0x1D, 0xE7, 0x7E, 0x2D, 0x88}};
-constexpr EFI_GUID DebugPortGuid = {0xEBA4E8D2, 0x3858, 0x41EC, {0xA2, 0x81, 0x26, 0x47, 0xBA, 0x96, 0x60, 0xD0}};
-constexpr EFI_GUID UartFlowControlGuid = {0x37499A9D, 0x542F, 0x4C89, {0xA0, 0x26, 0x35, 0xDA, 0x14, 0x20, 0x94, 0xE4}};
 
 constexpr ParameterWord FlowControlWords[] = {
     {u"XonXoff", 2},
@@ -98,7 +93,7 @@ EFI_STATUS ParseVenVt100PlusNode(CHAR16 *, EFI_DEVICE_PATH_PROTOCOL **Node) {
 }
 
 EFI_STATUS ParseVenUtf8Node(CHAR16 *, EFI_DEVICE_PATH_PROTOCOL **Node) {
-  return CreateVendorGuidNode(Utf8Guid, VendorGuidNodeLength, Node);
+  return CreateVendorGuidNode(VtUtf8Guid, VendorGuidNodeLength, Node);
 }
 
 EFI_STATUS ParseDebugPortNode(CHAR16 *, EFI_DEVICE_PATH_PROTOCOL **Node) {

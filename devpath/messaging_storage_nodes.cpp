@@ -1,6 +1,7 @@
 // Messaging (type 3) nodes of storage controllers, storage bus targets and
 // storage units, in the node layouts of the UEFI specification.
 #include "devpath/messaging_storage_nodes.h"
+#include "devpath/vendor_guids.h"
 
 #include "support/memory.h"
 #include "support/text_readers.h"
@@ -25,7 +26,6 @@ constexpr UINT8 MSG_SD_DP = 0x1A;
 constexpr UINT8 MSG_EMMC_DP = 0x1D;
 
 // The vendor GUID that marks a vendor-defined Messaging node as a SAS node.
-constexpr EFI_GUID SasDevicePathGuid = {0xD487DDB4, 0x008B, 0x11D9, {0xAF, 0xDC, 0x00, 0x10, 0x83, 0xFF, 0xCA, 0x4D}};
 
 // A SATA port multiplier port of 0xFFFF means the device is attached directly.
 constexpr UINT16 NoPortMultiplier = 0xFFFF;

@@ -2,6 +2,7 @@
 
 
 #include "devpath/device_path_text.h"
+#include "devpath/vendor_guids.h"
 #include "tools/common/host_text.h"
 
 namespace {
@@ -24,19 +25,6 @@ enum class FieldKind {
 // Offset of a field that follows the AsciiEnd field before it.
 constexpr size_t Follows = ~size_t{0};
 
-constexpr EFI_GUID PcAnsiGuid = {0xE0C14753, 0xF9BE, 0x11D2, {0x9A, 0x0C, 0x00, 0x90, 0x27, 0x3F, 0xC1, 0x4D}};
-constexpr EFI_GUID Vt100Guid = {0xDFA66065, 0xB419, 0x11D3, {0x9A, 0x2D, 0x00, 0x90, 0x27, 0x3F, 0xC1, 0x4D}};
-constexpr EFI_GUID Vt100PlusGuid = {0x7BAEC70B, 0x57E0, 0x4C76, {0x8E, 0x87, 0x2F, 0x9E, 0x28, 0x08, 0x83, 0x43}};
-constexpr EFI_GUID VtUtf8Guid = {0xAD15A0D6, 0x8BEC, 0x4ACF, {0xA0, 0x73, 0xD0, 0x1D, 0xE7, 0x7E, 0x2D, 0x88}};
-constexpr EFI_GUID DebugPortGuid = {0xEBA4E8D2, 0x3858, 0x41EC, {0xA2, 0x81, 0x26, 0x47, 0xBA, 0x96, 0x60, 0xD0}};
-constexpr EFI_GUID UartFlowControlGuid = {0x37499A9D, 0x542F, 0x4C89, {0xA0, 0x26, 0x35, 0xDA, 0x14, 0x20, 0x94, 0xE4}};
-constexpr EFI_GUID SasGuid = {0xD487DDB4, 0x008B, 0x11D9, {0xAF, 0xDC, 0x00, 0x10, 0x83, 0xFF, 0xCA, 0x4D}};
-constexpr EFI_GUID VirtualDiskGuid = {0x77AB535A, 0x45FC, 0x624B, {0x55, 0x60, 0xF7, 0xB2, 0x81, 0xD1, 0xF9, 0x6E}};
-constexpr EFI_GUID VirtualCdGuid = {0x3D5ABD30, 0x4175, 0x87CE, {0x6D, 0x64, 0xD2, 0xAD, 0xE5, 0x23, 0xC4, 0xBB}};
-constexpr EFI_GUID PersistentVirtualDiskGuid = {
-    0x5CEA02C9, 0x4D07, 0x69D3, {0x26, 0x9F, 0x44, 0x96, 0xFB, 0xE0, 0x96, 0xF9}};
-constexpr EFI_GUID PersistentVirtualCdGuid = {
-    0x08018188, 0x42CD, 0xBB48, {0x10, 0x0F, 0x53, 0x87, 0xD5, 0x3D, 0xED, 0x3D}};
 
 // GUIDs that a keyword fixes, named after it.
 struct KnownGuid {
@@ -50,7 +38,7 @@ constexpr KnownGuid KnownGuids[] = {
     {&VtUtf8Guid, "VenUtf8"},
     {&DebugPortGuid, "DebugPort"},
     {&UartFlowControlGuid, "UartFlowCtrl"},
-    {&SasGuid, "SAS"},
+    {&SasDevicePathGuid, "SAS"},
     {&VirtualDiskGuid, "VirtualDisk"},
     {&VirtualCdGuid, "VirtualCD"},
     {&PersistentVirtualDiskGuid, "PersistentVirtualDisk"},
@@ -89,7 +77,7 @@ constexpr NodeName NodeNames[] = {
     {0x03, 0x0A, &VtUtf8Guid, "VenUtf8"},
     {0x03, 0x0A, &DebugPortGuid, "DebugPort"},
     {0x03, 0x0A, &UartFlowControlGuid, "UartFlowCtrl"},
-    {0x03, 0x0A, &SasGuid, "SAS"},
+    {0x03, 0x0A, &SasDevicePathGuid, "SAS"},
     {0x03, 0x0B, nullptr, "MAC"},
     {0x03, 0x0C, nullptr, "IPv4"},
     {0x03, 0x0D, nullptr, "IPv6"},
@@ -184,12 +172,12 @@ constexpr NodeField NodeFields[] = {
     {0x03, 0x0A, &DebugPortGuid, "Guid", 4, 16, FieldKind::Guid},
     {0x03, 0x0A, &UartFlowControlGuid, "Guid", 4, 16, FieldKind::Guid},
     {0x03, 0x0A, &UartFlowControlGuid, "FlowControlMap", 20, 4, FieldKind::Number},
-    {0x03, 0x0A, &SasGuid, "Guid", 4, 16, FieldKind::Guid},
-    {0x03, 0x0A, &SasGuid, "Reserved", 20, 4, FieldKind::Number},
-    {0x03, 0x0A, &SasGuid, "SasAddress", 24, 8, FieldKind::Number},
-    {0x03, 0x0A, &SasGuid, "Lun", 32, 8, FieldKind::Number},
-    {0x03, 0x0A, &SasGuid, "DeviceTopology", 40, 2, FieldKind::Number},
-    {0x03, 0x0A, &SasGuid, "RelativeTargetPort", 42, 2, FieldKind::Number},
+    {0x03, 0x0A, &SasDevicePathGuid, "Guid", 4, 16, FieldKind::Guid},
+    {0x03, 0x0A, &SasDevicePathGuid, "Reserved", 20, 4, FieldKind::Number},
+    {0x03, 0x0A, &SasDevicePathGuid, "SasAddress", 24, 8, FieldKind::Number},
+    {0x03, 0x0A, &SasDevicePathGuid, "Lun", 32, 8, FieldKind::Number},
+    {0x03, 0x0A, &SasDevicePathGuid, "DeviceTopology", 40, 2, FieldKind::Number},
+    {0x03, 0x0A, &SasDevicePathGuid, "RelativeTargetPort", 42, 2, FieldKind::Number},
     {0x03, 0x0B, nullptr, "MacAddress", 4, 32, FieldKind::Bytes},
     {0x03, 0x0B, nullptr, "IfType", 36, 1, FieldKind::Number},
     {0x03, 0x0C, nullptr, "LocalIp", 4, 4, FieldKind::Ipv4},
