@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "service/capsule_file_store.h"
@@ -65,8 +66,20 @@ class StagingPlatform {
     Sim.FreePool(Instance->Image);
     Instance->Image = nullptr;
   }
+  // The file information the driver asks for before it writes or reads:
+  // a size query, a pool buffer, the information itself.
+  EFI_STATUS ReadInfo(EFI_FILE_PROTOCOL *File) {
+    EFI_GUID InfoGuid = EfiFileInfoGuid;
+    UINTN Size = 0;
+    File->GetInfo(File, &InfoGuid, &Size, nullptr);
+    VOID *Info = nullptr;
+    EFI_STATUS Status = Sim.BootServices()->AllocatePool(EfiBootServicesData, Size, &Info);
+    if (Status == EFI_SUCCESS) Status = File->GetInfo(File, &InfoGuid, &Size, Info);
+    Sim.BootServices()->FreePool(Info);
+    return Status;
+  }
   // What a save costs the firmware: the image allocation, and a file of the
-  // same name opened, emptied, written and flushed.
+  // same name opened, its information read, emptied, written and flushed.
   EFI_STATUS DiskWrite(UINTN Size, VOID **Image) {
     EFI_STATUS Status = Sim.BootServices()->AllocatePool(EfiBootServicesData, Size, Image);
     EFI_FILE_PROTOCOL *Root = nullptr, *File = nullptr;
@@ -74,6 +87,7 @@ class StagingPlatform {
     if (Status != EFI_SUCCESS) return Status;
     constexpr UINT64 Mode = EFI_FILE_MODE_CREATE | EFI_FILE_MODE_READ | EFI_FILE_MODE_WRITE;
     Status = Root->Open(Root, &File, FileName(), Mode, 0);
+    if (Status == EFI_SUCCESS) Status = ReadInfo(File);
     if (Status == EFI_SUCCESS) File->Delete(File);
     if (Status == EFI_SUCCESS) Status = Root->Open(Root, &File, FileName(), Mode, 0);
     if (Status == EFI_SUCCESS) {
@@ -85,13 +99,14 @@ class StagingPlatform {
     Root->Close(Root);
     return Status;
   }
-  // What a load costs the firmware: the file opened and read whole into a
-  // new pool buffer.
+  // What a load costs the firmware: the file opened, its information read,
+  // and the file read whole into a new pool buffer.
   EFI_STATUS DiskRead(UINTN Size, VOID **Image) {
     EFI_FILE_PROTOCOL *Root = nullptr, *File = nullptr;
     EFI_STATUS Status = Volume->Interface()->OpenVolume(Volume->Interface(), &Root);
     if (Status != EFI_SUCCESS) return Status;
     Status = Root->Open(Root, &File, FileName(), EFI_FILE_MODE_READ | EFI_FILE_MODE_WRITE, 0);
+    if (Status == EFI_SUCCESS) Status = ReadInfo(File);
     if (Status == EFI_SUCCESS) {
       Status = Sim.BootServices()->AllocatePool(EfiBootServicesData, Size, Image);
       UINTN Read = Size;
@@ -201,6 +216,8 @@ int main(int argc, char **argv) {
     for (int Mebibytes : CapsuleMebibytes) Registered->Arg(Mebibytes);
     Registered->Unit(benchmark::kMillisecond);
   }
+  // What the driver keeps in runtime-services data, for the report.
+  benchmark::AddCustomContext("instance_bytes", std::to_string(sizeof(CapsuleFileStoreInstance)));
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
