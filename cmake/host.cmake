@@ -30,3 +30,4 @@ target_link_libraries(host_tests PRIVATE firmware_simulator GTest::gtest GTest::
 gtest_discover_tests(host_tests DISCOVERY_TIMEOUT 60)
 
 add_subdirectory(tools)
+include(cmake/benchmarks.cmake)

@@ -6,13 +6,26 @@ namespace {
 // compiler may not assume alignment.
 typedef UINT64 UnalignedWord __attribute__((aligned(1), may_alias));
 
+// From this many words on, zeros are stored with rep stosq: without vector
+// registers (the firmware build may not use them) a loop stores one word a
+// cycle, while the string instruction stores whole cache lines; it takes
+// some 40 ns to start, which a loop of this many words already costs.
+constexpr UINTN StringStoreWords = 256;
+
+// Returns the byte after the last word stored.
+UINT8 *StoreZeroWords(UINT8 *Bytes, UINTN Words) {
+  if (Words >= StringStoreWords) {
+    __asm__ volatile("rep stosq" : "+D"(Bytes), "+c"(Words) : "a"(UINT64{0}) : "memory");
+    return Bytes;
+  }
+  for (; Words != 0; --Words, Bytes += 8) *reinterpret_cast<UnalignedWord *>(Bytes) = 0;
+  return Bytes;
+}
+
 }  // namespace
 
 VOID *ZeroMemory(VOID *Buffer, UINTN Length) {
-  UINT8 *Bytes = static_cast<UINT8 *>(Buffer);
-  for (UINTN Words = Length / 8; Words != 0; --Words, Bytes += 8) {
-    *reinterpret_cast<UnalignedWord *>(Bytes) = 0;
-  }
+  UINT8 *Bytes = StoreZeroWords(static_cast<UINT8 *>(Buffer), Length / 8);
   for (UINTN Tail = Length % 8; Tail != 0; --Tail) {
     *Bytes++ = 0;
   }

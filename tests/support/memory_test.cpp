@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -14,6 +16,24 @@ TEST(ZeroMemory, ClearsWordsAndTailAtAnyAlignment) {
     for (UINTN I = 0; I < sizeof(Bytes); ++I) {
       bool Inside = I >= Offset && I < Offset + 13;
       EXPECT_EQ(Bytes[I], Inside ? 0 : 0xAA) << "offset " << Offset << " byte " << I;
+    }
+  }
+}
+
+// Long runs take another path than short ones; the boundary lies at 2 KiB.
+TEST(ZeroMemory, LongRunsClearExactlyTheirBytes) {
+  const struct {
+    int Line;
+    UINTN Length;
+  } Cases[] = {{__LINE__, 2040}, {__LINE__, 2047}, {__LINE__, 2048}, {__LINE__, 2053}, {__LINE__, 65541}};
+  for (const auto &Case : Cases) {
+    for (UINTN Offset : {0, 3, 8}) {
+      SCOPED_TRACE(testing::Message() << "line " << Case.Line << " offset " << Offset);
+      std::vector<UINT8> Bytes(Case.Length + 32, 0xAA);
+      EXPECT_EQ(ZeroMemory(Bytes.data() + Offset, Case.Length), Bytes.data() + Offset);
+      std::vector<UINT8> Expected(Bytes.size(), 0xAA);
+      std::fill(Expected.begin() + Offset, Expected.begin() + Offset + Case.Length, 0);
+      EXPECT_EQ(Bytes, Expected);
     }
   }
 }

@@ -1,0 +1,180 @@
+#!/usr/bin/env python3
+"""Turns the JSON output of the benchmark programs into Markdown tables of
+ratios (ours / peer), and adds the driver image's sizes.
+
+Usage: ratio_table.py RESULTS_DIR DRIVER_IMAGE
+
+Each program ran with repetitions; every figure is the median. Benchmark names
+are Routine/variant/case, where variant "ours" is timed against the other
+variants of the same routine and case."""
+
+import json
+import os
+import re
+import subprocess
+import sys
+
+NANOSECONDS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+
+# Ratios above these miss the target: at least as fast as the peer, and for
+# the memory routines within 10% of it from 4 KiB up.
+MEMORY_ROUTINES = ("CopyMemory", "ZeroMemory")
+MEMORY_TARGET_FROM = 4096
+# What the driver may add beyond the disk, in plain copies of the bytes:
+# SaveCapsules must combine the capsules into its image once.
+STAGING_TARGETS = {"SaveCapsules": 1.10, "LoadCapsules": 0.10}
+
+
+def medians(path):
+    """{run name: (median real time in ns, median items per second)}"""
+    with open(path) as results:
+        data = json.load(results)
+    figures = {}
+    for run in data["benchmarks"]:
+        if run.get("aggregate_name") != "median":
+            continue
+        figures[run["run_name"]] = (run["real_time"] * NANOSECONDS[run["time_unit"]],
+                                    run.get("items_per_second"))
+    return figures, data["context"]
+
+
+def split(name):
+    routine, variant, case = name.split("/", 2)
+    return routine, variant, case
+
+
+def size_label(text):
+    size = int(text)
+    for unit, scale in (("MiB", 1 << 20), ("KiB", 1 << 10)):
+        if size >= scale and size % scale == 0:
+            return f"{size // scale} {unit}"
+    return f"{size} B"
+
+
+def case_label(routine, case):
+    if routine in MEMORY_ROUTINES:
+        return size_label(case)
+    if routine in ("ScanDecimal", "ScanHex"):
+        return f"{case} digits (64 numbers)"
+    return case
+
+
+def target(routine, case):
+    """The largest ratio that meets the target, or None where none is set."""
+    if routine in MEMORY_ROUTINES:
+        return 1.10 if int(case) >= MEMORY_TARGET_FROM else None
+    return 1.0
+
+
+def ratio_cell(ours, peer, limit):
+    ratio = ours / peer
+    mark = "" if limit is None else (" ok" if ratio <= limit else " **miss**")
+    return f"{ratio:.2f}{mark}"
+
+
+def time_cell(nanoseconds):
+    if nanoseconds >= 1e6:
+        return f"{nanoseconds / 1e6:.2f} ms"
+    if nanoseconds >= 1e3:
+        return f"{nanoseconds / 1e3:.2f} µs"
+    return f"{nanoseconds:.1f} ns"
+
+
+def support_table(host, firmware):
+    lines = [
+        "| Routine | Case | Peer | Peer | Ours, host build | Ratio | Ours, firmware code generation | Ratio |",
+        "|---|---|---|---:|---:|---:|---:|---:|",
+    ]
+    for name, (ours, _) in host.items():
+        routine, variant, case = split(name)
+        if variant != "ours":
+            continue
+        for peer_name, (peer, _) in host.items():
+            peer_routine, peer_variant, peer_case = split(peer_name)
+            if (peer_routine, peer_case) != (routine, case) or peer_variant == "ours":
+                continue
+            limit = target(routine, case)
+            firmware_ours = firmware[name][0]
+            firmware_peer = firmware[peer_name][0]
+            lines.append(f"| `{routine}` | {case_label(routine, case)} | {peer_variant} | {time_cell(peer)} | "
+                         f"{time_cell(ours)} | {ratio_cell(ours, peer, limit)} | {time_cell(firmware_ours)} | "
+                         f"{ratio_cell(firmware_ours, firmware_peer, limit)} |")
+    return lines
+
+
+def conversion_tables(figures):
+    lines = ["| Path | Nodes | Time | Per node |", "|---|---:|---:|---:|"]
+    growth = ["| Nodes | Time | Per node | Per node / at 10 nodes |", "|---:|---:|---:|---:|"]
+    first_per_node = None
+    for name, (time, items_per_second) in figures.items():
+        _, variant, case = split(name)
+        per_node = 1e9 / items_per_second
+        if variant == "ours":
+            lines.append(f"| {case} | {round(time / per_node)} | {time_cell(time)} | {time_cell(per_node)} |")
+        else:
+            first_per_node = first_per_node or per_node
+            growth.append(f"| {int(case):,} | {time_cell(time)} | {time_cell(per_node)} | "
+                          f"{per_node / first_per_node:.2f} |")
+    return lines, growth
+
+
+def staging_table(figures):
+    lines = [
+        "| Operation | Size | Ours | Disk alone | Driver adds (ours − disk) | Plain memcpy | Added / memcpy |",
+        "|---|---:|---:|---:|---:|---:|---:|",
+    ]
+    for name, (ours, _) in figures.items():
+        routine, variant, case = split(name)
+        if variant != "ours":
+            continue
+        disk = figures[f"{routine}/disk/{case}"][0]
+        copy = figures[f"{routine}/memcpy/{case}"][0]
+        added = ours - disk
+        lines.append(f"| `{routine}` | {case} MiB | {time_cell(ours)} | {time_cell(disk)} | {time_cell(added)} | "
+                     f"{time_cell(copy)} | {ratio_cell(added, copy, STAGING_TARGETS[routine])} |")
+    return lines
+
+
+def image_table(image, instance_bytes):
+    sections = subprocess.run(["llvm-readobj", "--sections", image], check=True, capture_output=True,
+                              text=True).stdout
+    headers = subprocess.run(["llvm-objdump", "-p", image], check=True, capture_output=True, text=True).stdout
+    size_of_image = int(re.search(r"^SizeOfImage\s+([0-9a-f]+)", headers, re.M).group(1), 16)
+    size_of_headers = int(re.search(r"^SizeOfHeaders\s+([0-9a-f]+)", headers, re.M).group(1), 16)
+    lines = ["| Part | Bytes |", "|---|---:|",
+             f"| `CapsuleFileStore.efi` file | {os.path.getsize(image):,} |",
+             f"| headers | {size_of_headers:,} |"]
+    for name, virtual_size in re.findall(r"Name: (\S+) .*?VirtualSize: (0x[0-9A-F]+)", sections, re.S):
+        lines.append(f"| {name} (in memory) | {int(virtual_size, 16):,} |")
+    lines.append(f"| image in memory (SizeOfImage, whole pages, runtime-services code) | {size_of_image:,} |")
+    lines.append(f"| `CapsuleFileStoreInstance` (runtime-services data) | {instance_bytes:,} |")
+    lines.append(f"| **kept at runtime** | **{size_of_image + instance_bytes:,}** |")
+    return lines
+
+
+def main():
+    results, image = sys.argv[1], sys.argv[2]
+    host, context = medians(os.path.join(results, "bench_support.json"))
+    firmware, _ = medians(os.path.join(results, "bench_support_firmware_codegen.json"))
+    conversion, _ = medians(os.path.join(results, "bench_devpath.json"))
+    staging, staging_context = medians(os.path.join(results, "bench_staging.json"))
+    paths, growth = conversion_tables(conversion)
+    print(f"Medians of repeated runs on {context['num_cpus']} CPUs at {context['mhz_per_cpu']} MHz.\n")
+    sections = [
+        ("Support routines against the C library (ratio = ours / peer; target at most 1.00, "
+         "for the memory routines at most 1.10 from 4 KiB up)", support_table(host, firmware)),
+        ("Text device path conversion", paths),
+        ("Conversion growth (PciRoot and Pci nodes)", growth),
+        ("Capsule staging on the simulator, one capsule (target: the driver adds at most one plain copy "
+         "and 10% for SaveCapsules, which combines the capsules into its image, and under 10% of a copy "
+         "for LoadCapsules)",
+         staging_table(staging)),
+        ("Driver image", image_table(image, int(staging_context["instance_bytes"]))),
+    ]
+    for title, lines in sections:
+        print(f"#### {title}\n")
+        print("\n".join(lines))
+        print()
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,7 @@
+# The code generation of the firmware images, shared by the firmware build and
+# by the host benchmarks, which also measure the support routines compiled
+# this way because that is how they run in the driver. No SSE register may be
+# touched, as the firmware does not save them for us.
+set(CFS_FIRMWARE_CODEGEN
+  -O2 -ffreestanding -fno-builtin -fno-exceptions -fno-rtti -fno-threadsafe-statics
+  -mno-red-zone -mgeneral-regs-only -mno-stack-arg-probe)
