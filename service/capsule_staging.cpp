@@ -99,6 +99,7 @@ EFI_STATUS CombineCapsules(UINT8 *Buffer, UINTN *Size, EFI_CAPSULE_HEADER **Caps
                            BOOLEAN WithHeader) {
   UINTN Placed = 0;
   if (WithHeader) {
+    if (*Size < sizeof(CombinedCapsuleHeader)) return EFI_OUT_OF_RESOURCES;
     ZeroMemory(Buffer, sizeof(CombinedCapsuleHeader));
     CombinedCapsuleHeader *Header = reinterpret_cast<CombinedCapsuleHeader *>(Buffer);
     Header->Signature = CombinedCapsuleSignature;

@@ -216,6 +216,18 @@ TEST(Requests, PrepareNewAfterAVolumeWasSelectedKeepsVolumeAndName) {
   EXPECT_TRUE(F.Sim.Calls().All().empty());  // connected once only
 }
 
+TEST(Requests, DevicesAreBroughtUpOnceEvenWhenTheFirstSearchFails) {
+  ServiceFixture F;
+  F.AddVolume(1).SetReadOnly(true);
+  F.PutRecord(MakeRecord(TimeName, 0x40));
+  F.StartEnabled();
+  EXPECT_EQ(F.Request(RequestPrepareNew), EFI_NOT_FOUND);
+  EXPECT_TRUE(F.Instance().Connected);
+  F.Sim.Volumes()[0].PutFile(TimeName, MakeCapsule(0x40, 1));
+  EXPECT_EQ(F.Request(RequestLocateStored), EFI_SUCCESS);
+  EXPECT_EQ(F.Sim.Calls().Of(Service::Stall).size(), 1u);
+}
+
 TEST(Requests, CommitBeforeAnySaveRecordsImageSizeZero) {
   ServiceFixture F;
   F.AddVolume(1);

@@ -151,7 +151,11 @@ std::vector<VOID *> ServiceFixture::NewBlocks(const std::map<VOID *, SimulatedPo
   std::vector<VOID *> Added;
   for (const auto &Entry : const_cast<FirmwareSimulator &>(Sim).Pool().LiveBlocks()) {
     if (Before.count(Entry.first) != 0) continue;
-    if (Store != nullptr && Entry.first == Instance().Image) continue;
+    // What the service keeps by design: its instance, name buffer and image.
+    if (Store != nullptr && (Entry.first == &Instance() || Entry.first == Instance().FileName ||
+                             Entry.first == Instance().Image)) {
+      continue;
+    }
     Added.push_back(Entry.first);
   }
   return Added;

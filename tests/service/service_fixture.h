@@ -72,7 +72,7 @@ class ServiceFixture {
     Sim.Variables().Put(HandOffRecordName, CapsuleVariableGuid, CapsuleVariableAttributes, std::move(Record));
   }
   std::vector<Service> ServiceOrder() const;
-  // Live pool blocks other than those in Before and the instance's image.
+  // Live pool blocks other than those in Before and those the service keeps.
   std::vector<VOID *> NewBlocks(const std::map<VOID *, SimulatedPool::Block> &Before) const;
 
  private:
