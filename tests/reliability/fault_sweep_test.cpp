@@ -22,6 +22,7 @@ using namespace reliability;
 const std::u16string CapsuleName = u"\\BIOS_094501.cap";
 const std::u16string NewCapsuleName = u"BIOS_094501.cap";  // as the volume lists it
 const std::vector<Bytes> Capsules = {MakeCapsule(0x40, 1), MakeCapsule(0x60, 2)};
+const std::vector<Bytes> OtherCapsules = {MakeCapsule(0x90, 3)};
 
 // One kind of call that can be made to fail.
 struct Injection {
@@ -123,10 +124,33 @@ void StagedAndSaved(Platform &P) {
   ASSERT_EQ(P.Save(Capsules), EFI_SUCCESS);
 }
 
-// After the reset that follows a complete staging, the driver started again.
-void RestartedAfterStaging(Platform &P) {
+void StagedAndCommitted(Platform &P) {
   StagedAndSaved(P);
   ASSERT_EQ(P.Request(RequestCommit), EFI_SUCCESS);
+}
+
+// A failed save keeps the image once combined; the file is as before or
+// removed (a failed write deletes it), and no record may name a file whose
+// bytes have gone.
+std::function<void(const ObservedState &, const ObservedState &, EFI_STATUS)> ExpectSaveFailed(
+    const std::vector<Bytes> &Saved) {
+  return [Saved](const ObservedState &Before, const ObservedState &After, EFI_STATUS) {
+    ObservedState Expected = Before;
+    if (After.Image != Before.Image) {
+      EXPECT_EQ(After.Image, CombinedImage(Saved));
+      Expected.Image = After.Image;
+      Expected.ImageSize = After.Image.size();
+    }
+    if (After.Files.count({1, NewCapsuleName}) == 0) Expected.Files.erase({1, NewCapsuleName});
+    if (After.Variables.count(RecordVariable) == 0) Expected.Variables.erase(RecordVariable);
+    EXPECT_EQ(After, Expected);
+    if (After.Files != Before.Files) EXPECT_EQ(After.Variables.count(RecordVariable), 0u) << "a record outlived its file";
+  };
+}
+
+// After the reset that follows a complete staging, the driver started again.
+void RestartedAfterStaging(Platform &P) {
+  StagedAndCommitted(P);
   P.Reset();
   P.StartEnabled();
 }
@@ -185,19 +209,9 @@ std::vector<Scenario> Scenarios() {
        },
        {EFI_SUCCESS, EFI_OUT_OF_RESOURCES, EFI_DEVICE_ERROR}, true, ExpectUnchanged, nullptr},
       {"SaveCapsules", StagedUpToPrepareNew, [](Platform &P) { return P.Save(Capsules); },
-       {EFI_SUCCESS, EFI_OUT_OF_RESOURCES, EFI_DEVICE_ERROR}, true,
-       [](const ObservedState &Before, const ObservedState &After, EFI_STATUS) {
-         ObservedState Expected = Before;
-         // The new image is kept once combined; a failed write removes the file.
-         if (!After.Image.empty()) {
-           EXPECT_EQ(After.Image, CombinedImage(Capsules));
-           Expected.Image = After.Image;
-           Expected.ImageSize = After.Image.size();
-         }
-         if (After.Files.count({1, NewCapsuleName}) == 0) Expected.Files.erase({1, NewCapsuleName});
-         EXPECT_EQ(After, Expected);
-       },
-       nullptr},
+       {EFI_SUCCESS, EFI_OUT_OF_RESOURCES, EFI_DEVICE_ERROR}, true, ExpectSaveFailed(Capsules), nullptr},
+      {"SaveCapsules over a committed file", StagedAndCommitted, [](Platform &P) { return P.Save(OtherCapsules); },
+       {EFI_SUCCESS, EFI_OUT_OF_RESOURCES, EFI_DEVICE_ERROR}, true, ExpectSaveFailed(OtherCapsules), nullptr},
       {"RequestCommit", StagedAndSaved, [](Platform &P) { return P.Request(RequestCommit); }, {EFI_SUCCESS}, true,
        [](const ObservedState &Before, const ObservedState &After, EFI_STATUS) {
          ObservedState Expected = Before;
@@ -334,7 +348,9 @@ TEST_P(FaultSweep, EveryFailingCallEndsCleanly) {
 
 std::string ScenarioName(const testing::TestParamInfo<int> &Info) {
   std::string Name = Scenarios()[Info.param].Name;
-  std::replace(Name.begin(), Name.end(), '-', '_');
+  for (char &Character : Name) {
+    if (!isalnum(static_cast<unsigned char>(Character))) Character = '_';
+  }
   return Name;
 }
 
