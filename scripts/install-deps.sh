@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs what the builds and tests need on a fresh Debian machine, only when
-# missing: the host toolchain and GoogleTest, the firmware cross toolchain
+# missing: the host toolchain, GoogleTest and libFuzzer (libclang-rt-14-dev,
+# matching clang 14), the firmware cross toolchain
 # (clang, lld-link, llvm-objdump), and QEMU with U-Boot, FAT and GPT tools for
 # the test in real firmware. Runs unattended, as root or through sudo.
 set -euo pipefail
 
-packages=(cmake ninja-build clang lld llvm googletest libgtest-dev libgmock-dev libbenchmark-dev
+packages=(cmake ninja-build clang lld llvm libclang-rt-14-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
           qemu-system-x86 u-boot-qemu mtools dosfstools fdisk)
 missing=()
 for p in "${packages[@]}"; do
