@@ -4,6 +4,9 @@ set(VOLUME_FILTER_PATH "" CACHE STRING
 set(CONNECT_LIST "" CACHE STRING
     "Devices to connect instead of everything: rows 'TEXT' or 'TEXT|recursive', separated by ';'")
 
+include(${CMAKE_CURRENT_LIST_DIR}/settings_check.cmake)
+cfs_check_build_settings()
+
 function(cfs_ucs2_literal TEXT OUT)
   string(REPLACE "\\" "\\\\" TEXT "${TEXT}")
   string(REPLACE "\"" "\\\"" TEXT "${TEXT}")

@@ -28,3 +28,5 @@ add_executable(host_tests ${TEST_SOURCES})
 target_compile_options(host_tests PRIVATE ${CFS_WARNINGS})
 target_link_libraries(host_tests PRIVATE firmware_simulator GTest::gtest GTest::gtest_main)
 gtest_discover_tests(host_tests DISCOVERY_TIMEOUT 60)
+
+add_subdirectory(tools)

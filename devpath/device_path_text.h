@@ -12,17 +12,7 @@
 #include "devpath/node_fields.h"
 #include "platform/uefi_protocols.h"
 #include "platform/uefi_types.h"
-
-// Node types and the subtypes this converter treats specially.
-constexpr UINT8 HARDWARE_DEVICE_PATH = 0x01;
-constexpr UINT8 ACPI_DEVICE_PATH = 0x02;
-constexpr UINT8 MESSAGING_DEVICE_PATH = 0x03;
-constexpr UINT8 MEDIA_DEVICE_PATH = 0x04;
-constexpr UINT8 BBS_DEVICE_PATH = 0x05;
-constexpr UINT8 END_DEVICE_PATH_TYPE = 0x7F;
-constexpr UINT8 END_ENTIRE_DEVICE_PATH_SUBTYPE = 0xFF;
-constexpr UINT8 END_INSTANCE_DEVICE_PATH_SUBTYPE = 0x01;
-constexpr UINT8 MEDIA_FILEPATH_DP = 0x04;
+#include "support/text_readers.h"
 
 // A node's length field has 16 bits; a longer node is refused, never shortened.
 constexpr UINT64 MaxNodeLength = 0xFFFF;
@@ -123,6 +113,37 @@ UINT64 TextToNumber(const CHAR16 *Text);
 
 // The same number as TextToNumber, for the 64-bit fields.
 VOID TextToNumber64(const CHAR16 *Text, UINT64 *Value);
+
+// The number TextToNumber64 gives, as a value: a 64-bit field in one line.
+UINT64 ReadNumber64(const CHAR16 *Text);
+
+// A parameter word and the value it stands for; the whole parameter must
+// match, letter case included.
+struct ParameterWord {
+  const CHAR16 *Word;
+  UINT64 Value;
+};
+
+// TRUE when the whole of Text is one of Words; *Value is then that word's
+// value, and is left alone otherwise.
+template <UINTN Count>
+BOOLEAN FindWord(const ParameterWord (&Words)[Count], const CHAR16 *Text, UINT64 *Value) {
+  for (const ParameterWord &Row : Words) {
+    if (CompareText(Text, Row.Word) == 0) {
+      *Value = Row.Value;
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+// The value of the word that Text is, else the number in Text.
+template <UINTN Count>
+UINT64 WordOrNumber(const ParameterWord (&Words)[Count], const CHAR16 *Text) {
+  UINT64 Value = 0;
+  if (!FindWord(Words, Text, &Value)) Value = TextToNumber(Text);
+  return Value;
+}
 
 // Stores the GUID text at Offset in the EFI_GUID layout; a text that the GUID
 // reader rejects leaves the 16 bytes as they were.

@@ -7,13 +7,11 @@
 
 namespace {
 
-constexpr UINT8 HW_PCI_DP = 0x01;
 constexpr UINT8 HW_PCCARD_DP = 0x02;
 constexpr UINT8 HW_MEMMAP_DP = 0x03;
 constexpr UINT8 HW_VENDOR_DP = 0x04;
 constexpr UINT8 HW_CONTROLLER_DP = 0x05;
 constexpr UINT8 HW_BMC_DP = 0x06;
-constexpr UINT8 ACPI_DP = 0x01;
 constexpr UINT8 ACPI_EXTENDED_DP = 0x02;
 constexpr UINT8 ACPI_ADR_DP = 0x03;
 
@@ -95,12 +93,9 @@ EFI_STATUS ParseMemoryMappedNode(CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node) 
   CHAR16 *End = NextParameter(&Text);
   EFI_STATUS Status = CreateDeviceNode(HARDWARE_DEVICE_PATH, HW_MEMMAP_DP, 24, Node);
   if (EFI_ERROR(Status)) return Status;
-  UINT64 Address = 0;
   WriteUint32(*Node, 4, TextToNumber(MemoryType));
-  TextToNumber64(Start, &Address);
-  WriteUint64(*Node, 8, Address);
-  TextToNumber64(End, &Address);
-  WriteUint64(*Node, 16, Address);
+  WriteUint64(*Node, 8, ReadNumber64(Start));
+  WriteUint64(*Node, 16, ReadNumber64(End));
   return EFI_SUCCESS;
 }
 

@@ -32,21 +32,9 @@ constexpr EFI_GUID PersistentVirtualDiskGuid = {
 constexpr EFI_GUID PersistentVirtualCdGuid = {
     0x08018188, 0x42CD, 0xBB48, {0x10, 0x0F, 0x53, 0x87, 0xD5, 0x3D, 0xED, 0x3D}};
 
-struct BbsDeviceWord {
-  const CHAR16 *Word;
-  UINT16 DeviceType;
-};
-
-constexpr BbsDeviceWord BbsDeviceWords[] = {
+constexpr ParameterWord BbsDeviceWords[] = {
     {u"Floppy", 1}, {u"HD", 2}, {u"CDROM", 3}, {u"PCMCIA", 4}, {u"USB", 5}, {u"Network", 6},
 };
-
-UINT16 ParseBbsDeviceType(const CHAR16 *Text) {
-  for (const BbsDeviceWord &Row : BbsDeviceWords) {
-    if (CompareText(Text, Row.Word) == 0) return Row.DeviceType;
-  }
-  return static_cast<UINT16>(TextToNumber(Text));
-}
 
 EFI_STATUS ParseGuidNode(CHAR16 *Text, UINT8 SubType, EFI_DEVICE_PATH_PROTOCOL **Node) {
   CHAR16 *GuidText = NextParameter(&Text);
@@ -63,11 +51,8 @@ EFI_STATUS ParseRamDiskAddresses(CHAR16 **Text, EFI_DEVICE_PATH_PROTOCOL **Node)
   CHAR16 *Instance = NextParameter(Text);
   EFI_STATUS Status = CreateDeviceNode(MEDIA_DEVICE_PATH, MEDIA_RAM_DISK_DP, 38, Node);
   if (EFI_ERROR(Status)) return Status;
-  UINT64 Address = 0;
-  TextToNumber64(Start, &Address);
-  WriteUint64(*Node, 4, Address);
-  TextToNumber64(End, &Address);
-  WriteUint64(*Node, 12, Address);
+  WriteUint64(*Node, 4, ReadNumber64(Start));
+  WriteUint64(*Node, 12, ReadNumber64(End));
   WriteUint16(*Node, 36, TextToNumber(Instance));
   return EFI_SUCCESS;
 }
@@ -93,12 +78,9 @@ EFI_STATUS ParseHdNode(CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node) {
   CHAR16 *Size = NextParameter(&Text);
   EFI_STATUS Status = CreateDeviceNode(MEDIA_DEVICE_PATH, MEDIA_HARDDRIVE_DP, 42, Node);
   if (EFI_ERROR(Status)) return Status;
-  UINT64 Value = 0;
   WriteUint32(*Node, 4, TextToNumber(Partition));
-  TextToNumber64(Start, &Value);
-  WriteUint64(*Node, 8, Value);
-  TextToNumber64(Size, &Value);
-  WriteUint64(*Node, 16, Value);
+  WriteUint64(*Node, 8, ReadNumber64(Start));
+  WriteUint64(*Node, 16, ReadNumber64(Size));
   if (CompareText(SignatureType, u"MBR") == 0) {
     WriteUint32(*Node, 24, TextToNumber(Signature));
     WriteUint8(*Node, 40, MbrPartitionFormat);
@@ -120,12 +102,9 @@ EFI_STATUS ParseCdromNode(CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node) {
   CHAR16 *Size = NextParameter(&Text);
   EFI_STATUS Status = CreateDeviceNode(MEDIA_DEVICE_PATH, MEDIA_CDROM_DP, 24, Node);
   if (EFI_ERROR(Status)) return Status;
-  UINT64 Value = 0;
   WriteUint32(*Node, 4, TextToNumber(BootEntry));
-  TextToNumber64(Start, &Value);
-  WriteUint64(*Node, 8, Value);
-  TextToNumber64(Size, &Value);
-  WriteUint64(*Node, 16, Value);
+  WriteUint64(*Node, 8, ReadNumber64(Start));
+  WriteUint64(*Node, 16, ReadNumber64(Size));
   return EFI_SUCCESS;
 }
 
@@ -150,11 +129,8 @@ EFI_STATUS ParseOffsetNode(CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node) {
   CHAR16 *End = NextParameter(&Text);
   EFI_STATUS Status = CreateDeviceNode(MEDIA_DEVICE_PATH, MEDIA_RELATIVE_OFFSET_RANGE_DP, 24, Node);
   if (EFI_ERROR(Status)) return Status;
-  UINT64 Offset = 0;
-  TextToNumber64(Start, &Offset);
-  WriteUint64(*Node, 8, Offset);
-  TextToNumber64(End, &Offset);
-  WriteUint64(*Node, 16, Offset);
+  WriteUint64(*Node, 8, ReadNumber64(Start));
+  WriteUint64(*Node, 16, ReadNumber64(End));
   return EFI_SUCCESS;
 }
 
@@ -192,7 +168,7 @@ EFI_STATUS ParseBbsNode(CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node) {
   UINT64 DescriptionLength = BoundedTextLength(Description, MaxTextLength);
   EFI_STATUS Status = CreateDeviceNode(BBS_DEVICE_PATH, BBS_BBS_DP, 9 + DescriptionLength, Node);
   if (EFI_ERROR(Status)) return Status;
-  WriteUint16(*Node, 4, ParseBbsDeviceType(DeviceType));
+  WriteUint16(*Node, 4, WordOrNumber(BbsDeviceWords, DeviceType));
   WriteUint16(*Node, 6, TextToNumber(StatusFlags));
   // The description's zero byte is already there: the node starts zeroed.
   WriteNarrowText(*Node, 8, Description, DescriptionLength);

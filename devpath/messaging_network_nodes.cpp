@@ -41,14 +41,9 @@ constexpr UINT64 SsidFieldSize = 32;
 // The parameter texts are whole node texts, not bounded by the readers' limit.
 constexpr UINT64 WholeText = ~0ULL;
 
-struct WordValue {
-  const CHAR16 *Word;
-  UINT64 Value;
-};
+constexpr ParameterWord ProtocolWords[] = {{u"UDP", 17}, {u"TCP", 6}};
 
-constexpr WordValue ProtocolWords[] = {{u"UDP", 17}, {u"TCP", 6}};
-
-constexpr WordValue Ipv6OriginWords[] = {{u"Static", 0}, {u"StatelessAutoConfigure", 1}};
+constexpr ParameterWord Ipv6OriginWords[] = {{u"Static", 0}, {u"StatelessAutoConfigure", 1}};
 constexpr UINT64 Ipv6OtherOrigin = 2;
 
 // The three iSCSI login parameters, in text order.
@@ -69,27 +64,12 @@ constexpr LoginOptionWord LoginOptionWords[] = {
 
 BOOLEAN IsWord(const CHAR16 *Text, const CHAR16 *Word) { return CompareText(Text, Word) == 0; }
 
-// The value of the first row whose word is the whole text; Other when none is.
-template <UINTN RowCount>
-UINT64 LookUpWord(const WordValue (&Rows)[RowCount], const CHAR16 *Text, UINT64 Other) {
-  for (const WordValue &Row : Rows) {
-    if (IsWord(Text, Row.Word)) return Row.Value;
-  }
-  return Other;
-}
-
 UINT16 IscsiLoginOptions(CHAR16 *const (&Texts)[IscsiLoginParameterCount]) {
   UINT16 Options = 0;
   for (const LoginOptionWord &Row : LoginOptionWords) {
     if (IsWord(Texts[Row.Parameter], Row.Word)) Options = static_cast<UINT16>(Options | Row.Bit);
   }
   return Options;
-}
-
-// Stores Value most significant byte first.
-VOID WriteUint64Reversed(EFI_DEVICE_PATH_PROTOCOL *Node, UINTN Offset, UINT64 Value) {
-  UINT8 *Bytes = NodeBytes(Node) + Offset;
-  for (UINTN Index = 0; Index < 8; ++Index) Bytes[Index] = static_cast<UINT8>(Value >> (8 * (7 - Index)));
 }
 
 // Counts the parameters as NextParameter gives them, on a scratch copy since
@@ -122,7 +102,7 @@ EFI_STATUS BuildBluetoothNode(const CHAR16 *Address, UINT8 SubType, UINT64 Lengt
 
 }  // namespace
 
-UINT64 ParseNetworkProtocol(const CHAR16 *Text) { return LookUpWord(ProtocolWords, Text, TextToNumber(Text)); }
+UINT64 ParseNetworkProtocol(const CHAR16 *Text) { return WordOrNumber(ProtocolWords, Text); }
 
 EFI_STATUS ParseMacNode(CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node) {
   CHAR16 *Address = NextParameter(&Text);
@@ -161,7 +141,7 @@ EFI_STATUS ParseIpv4Node(CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node) {
 EFI_STATUS ParseIpv6Node(CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node) {
   CHAR16 *Remote = NextParameter(&Text);
   CHAR16 *Protocol = NextParameter(&Text);
-  CHAR16 *Origin = NextParameter(&Text);
+  CHAR16 *OriginText = NextParameter(&Text);
   CHAR16 *Local = NextParameter(&Text);
   CHAR16 *PrefixLength = NextParameter(&Text);
   CHAR16 *Gateway = NextParameter(&Text);
@@ -171,7 +151,9 @@ EFI_STATUS ParseIpv6Node(CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node) {
   ParseIpv6Text(Local, Bytes + 4);
   ParseIpv6Text(Remote, Bytes + 20);
   WriteUint16(*Node, 40, ParseNetworkProtocol(Protocol));
-  WriteUint8(*Node, 42, LookUpWord(Ipv6OriginWords, Origin, Ipv6OtherOrigin));
+  UINT64 Origin = Ipv6OtherOrigin;
+  FindWord(Ipv6OriginWords, OriginText, &Origin);
+  WriteUint8(*Node, 42, Origin);
   if (*PrefixLength != 0 && *Gateway != 0) {
     WriteUint8(*Node, 43, TextToNumber(PrefixLength));
     ParseIpv6Text(Gateway, Bytes + 44);
@@ -192,9 +174,7 @@ EFI_STATUS ParseIscsiNode(CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node) {
   if (EFI_ERROR(Status)) return Status;
   WriteUint16(*Node, 4, *Protocol == 0 || IsWord(Protocol, u"TCP") ? 0 : 1);
   WriteUint16(*Node, 6, IscsiLoginOptions(LoginTexts));
-  UINT64 Unit = 0;
-  TextToNumber64(LogicalUnit, &Unit);
-  WriteUint64Reversed(*Node, 8, Unit);
+  WriteReversedUint64(*Node, 8, ReadNumber64(LogicalUnit));
   WriteUint16(*Node, 16, TextToNumber(PortalGroup));
   // The zero byte after the name is already there: the node starts zeroed.
   WriteNarrowText(*Node, 18, TargetName, NameLength);

@@ -23,12 +23,6 @@ constexpr EFI_GUID Utf8Guid = {0xAD15A0D6, 0x8BEC, 0x4ACF, {0xA0, 0x73, 0xD0, 0x
 constexpr EFI_GUID DebugPortGuid = {0xEBA4E8D2, 0x3858, 0x41EC, {0xA2, 0x81, 0x26, 0x47, 0xBA, 0x96, 0x60, 0xD0}};
 constexpr EFI_GUID UartFlowControlGuid = {0x37499A9D, 0x542F, 0x4C89, {0xA0, 0x26, 0x35, 0xDA, 0x14, 0x20, 0x94, 0xE4}};
 
-// A parameter word and the value it stands for; the whole parameter must match.
-struct ParameterWord {
-  const CHAR16 *Word;
-  UINT64 Value;
-};
-
 constexpr ParameterWord FlowControlWords[] = {
     {u"XonXoff", 2},
     {u"Hardware", 1},
@@ -55,26 +49,6 @@ struct ParityLetter {
 constexpr ParityLetter ParityLetters[] = {
     {u'D', 0}, {u'N', 1}, {u'E', 2}, {u'O', 3}, {u'M', 4}, {u'S', 5},
 };
-
-// Finds the word that the whole of Text equals; Value is written only then.
-template <UINTN Count>
-BOOLEAN FindWord(const ParameterWord (&Words)[Count], const CHAR16 *Text, UINT64 *Value) {
-  for (const ParameterWord &Row : Words) {
-    if (CompareText(Text, Row.Word) == 0) {
-      *Value = Row.Value;
-      return TRUE;
-    }
-  }
-  return FALSE;
-}
-
-// The value of the word Text equals, else the number in Text.
-template <UINTN Count>
-UINT64 WordOrNumber(const ParameterWord (&Words)[Count], const CHAR16 *Text) {
-  UINT64 Value = 0;
-  if (!FindWord(Words, Text, &Value)) Value = TextToNumber(Text);
-  return Value;
-}
 
 // Unlike the other parameters, a flow control map is never read as a number.
 UINT64 FlowControlMap(const CHAR16 *Text) {

@@ -32,37 +32,10 @@ constexpr UINT16 NoPortMultiplier = 0xFFFF;
 
 constexpr UINTN Eui64Size = 8;
 
-struct NamedValue {
-  const CHAR16 *Word;
-  UINT64 Value;
-};
-
-constexpr NamedValue AtaChannelWords[] = {{u"Primary", 0}, {u"Secondary", 1}};
-constexpr NamedValue AtaDriveWords[] = {{u"Master", 0}, {u"Slave", 1}};
-constexpr NamedValue SasLocationWords[] = {{u"Internal", 0}, {u"External", 1}};
-constexpr NamedValue SasConnectionWords[] = {{u"Direct", 0}, {u"Expanded", 1}};
-
-// The value of the word that Text equals, else Text read as a number.
-template <UINTN Count>
-UINT64 ReadWordOrNumber(const CHAR16 *Text, const NamedValue (&Words)[Count]) {
-  for (const NamedValue &Named : Words) {
-    if (CompareText(Text, Named.Word) == 0) return Named.Value;
-  }
-  return TextToNumber(Text);
-}
-
-UINT64 ReadNumber64(const CHAR16 *Text) {
-  UINT64 Value = 0;
-  TextToNumber64(Text, &Value);
-  return Value;
-}
-
-// Stores Value most significant byte first, as the Ex nodes carry their
-// 64-bit identifiers.
-VOID WriteReversedUint64(EFI_DEVICE_PATH_PROTOCOL *Node, UINTN Offset, UINT64 Value) {
-  UINT8 *Bytes = NodeBytes(Node) + Offset;
-  for (UINTN Index = 0; Index < 8; ++Index) Bytes[Index] = static_cast<UINT8>(Value >> (8 * (7 - Index)));
-}
+constexpr ParameterWord AtaChannelWords[] = {{u"Primary", 0}, {u"Secondary", 1}};
+constexpr ParameterWord AtaDriveWords[] = {{u"Master", 0}, {u"Slave", 1}};
+constexpr ParameterWord SasLocationWords[] = {{u"Internal", 0}, {u"External", 1}};
+constexpr ParameterWord SasConnectionWords[] = {{u"Direct", 0}, {u"Expanded", 1}};
 
 // The next '-'-separated segment at *Cursor, cut in place; empty once the
 // segments have run out.
@@ -111,8 +84,8 @@ UINT16 EncodeSasTopology(const CHAR16 *DeviceType, const CHAR16 *Location, const
   UINT16 Bay = static_cast<UINT16>(TextToNumber(DriveBay));
   UINT16 Word = Bay == 0 ? 0x0001 : static_cast<UINT16>(0x0002 | (((Bay - 1) & 0xFF) << 8));
   if (IsSata) Word |= 0x0010;
-  Word |= static_cast<UINT16>((ReadWordOrNumber(Location, SasLocationWords) & 0x1) << 5);
-  Word |= static_cast<UINT16>((ReadWordOrNumber(Connection, SasConnectionWords) & 0x3) << 6);
+  Word |= static_cast<UINT16>((WordOrNumber(SasLocationWords, Location) & 0x1) << 5);
+  Word |= static_cast<UINT16>((WordOrNumber(SasConnectionWords, Connection) & 0x3) << 6);
   return Word;
 }
 
@@ -126,8 +99,8 @@ EFI_STATUS ParseAtaNode(CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node) {
   CHAR16 *LogicalUnit = NextParameter(&Text);
   EFI_STATUS Status = CreateDeviceNode(MESSAGING_DEVICE_PATH, MSG_ATAPI_DP, 8, Node);
   if (EFI_ERROR(Status)) return Status;
-  WriteUint8(*Node, 4, ReadWordOrNumber(Channel, AtaChannelWords));
-  WriteUint8(*Node, 5, ReadWordOrNumber(Drive, AtaDriveWords));
+  WriteUint8(*Node, 4, WordOrNumber(AtaChannelWords, Channel));
+  WriteUint8(*Node, 5, WordOrNumber(AtaDriveWords, Drive));
   WriteUint16(*Node, 6, TextToNumber(LogicalUnit));
   return EFI_SUCCESS;
 }

@@ -1,6 +1,6 @@
 // Byte-level access to device path node fields. Node fields stand at any byte
 // offset, so every multi-byte field is written and read one byte at a time,
-// little-endian, with no alignment assumption.
+// with no alignment assumption; little-endian but for the reversed writer.
 #pragma once
 
 #include "platform/uefi_protocols.h"
@@ -26,6 +26,13 @@ inline VOID WriteUint32(EFI_DEVICE_PATH_PROTOCOL *Node, UINTN Offset, UINT64 Val
 }
 inline VOID WriteUint64(EFI_DEVICE_PATH_PROTOCOL *Node, UINTN Offset, UINT64 Value) {
   WriteLittleEndian(Node, Offset, Value, 8);
+}
+
+// Stores Value most significant byte first, as the Fibre Channel Ex, SAS Ex
+// and iSCSI nodes carry their 64-bit identifiers.
+inline VOID WriteReversedUint64(EFI_DEVICE_PATH_PROTOCOL *Node, UINTN Offset, UINT64 Value) {
+  UINT8 *Bytes = NodeBytes(Node) + Offset;
+  for (UINTN Index = 0; Index < 8; ++Index) Bytes[Index] = static_cast<UINT8>(Value >> (8 * (7 - Index)));
 }
 
 // Copies Count UCS-2 characters as 8-bit characters (the low byte of each).

@@ -54,6 +54,12 @@ UINT64 TextToNumber(const CHAR16 *Text) {
 
 VOID TextToNumber64(const CHAR16 *Text, UINT64 *Value) { *Value = TextToNumber(Text); }
 
+UINT64 ReadNumber64(const CHAR16 *Text) {
+  UINT64 Value = 0;
+  TextToNumber64(Text, &Value);
+  return Value;
+}
+
 VOID StoreGuidText(EFI_DEVICE_PATH_PROTOCOL *Node, UINTN Offset, const CHAR16 *Text) {
   // Parsed into an aligned GUID first: the field may stand at any offset.
   EFI_GUID Guid;

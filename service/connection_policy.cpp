@@ -11,9 +11,6 @@ namespace {
 constexpr UINTN OneSecond = 1000000;
 constexpr UINT32 PciRootBridgeHid = 0x0A0341D0;  // PNP0A03
 
-constexpr UINT8 HardwareDevicePath = 1, HardwarePciSubtype = 1;
-constexpr UINT8 AcpiDevicePath = 2, AcpiSubtype = 1;
-constexpr UINT8 EndDevicePath = 0x7F, EndEntireSubtype = 0xFF;
 
 EFI_STATUS DispatchDrivers() { return gDxeServices != nullptr ? gDxeServices->Dispatch() : EFI_NOT_FOUND; }
 
@@ -22,7 +19,7 @@ EFI_DEVICE_PATH_PROTOCOL *NextNode(EFI_DEVICE_PATH_PROTOCOL *Node) {
 }
 
 bool IsEndEntireNode(const EFI_DEVICE_PATH_PROTOCOL *Node) {
-  return Node->Type == EndDevicePath && Node->SubType == EndEntireSubtype;
+  return Node->Type == END_DEVICE_PATH_TYPE && Node->SubType == END_ENTIRE_DEVICE_PATH_SUBTYPE;
 }
 
 VOID ConnectEverything() {
@@ -60,11 +57,11 @@ bool LeadsToVgaDevice(EFI_DEVICE_PATH_PROTOCOL *Path) {
 
 // ACPI PNP0A03 followed by a PCI node: the PCI part of the path, else null.
 EFI_DEVICE_PATH_PROTOCOL *PciPartBehindRootBridge(EFI_DEVICE_PATH_PROTOCOL *Path) {
-  if (Path->Type != AcpiDevicePath || Path->SubType != AcpiSubtype || NodeLength(Path) < 8) return nullptr;
+  if (Path->Type != ACPI_DEVICE_PATH || Path->SubType != ACPI_DP || NodeLength(Path) < 8) return nullptr;
   UINT32 Hid;
   CopyMemory(&Hid, reinterpret_cast<UINT8 *>(Path) + sizeof(EFI_DEVICE_PATH_PROTOCOL), sizeof(Hid));
   EFI_DEVICE_PATH_PROTOCOL *Next = NextNode(Path);
-  if (Hid != PciRootBridgeHid || Next->Type != HardwareDevicePath || Next->SubType != HardwarePciSubtype) {
+  if (Hid != PciRootBridgeHid || Next->Type != HARDWARE_DEVICE_PATH || Next->SubType != HW_PCI_DP) {
     return nullptr;
   }
   return Next;

@@ -1,10 +1,6 @@
 #include "simulator/device_path_bytes.h"
 
-UINT16 NodeLength(const EFI_DEVICE_PATH_PROTOCOL *Node) {
-  return static_cast<UINT16>(Node->Length[0] | (Node->Length[1] << 8));
-}
-
-bool IsEndNode(const EFI_DEVICE_PATH_PROTOCOL *Node) { return Node->Type == EndDevicePathType; }
+bool IsEndNode(const EFI_DEVICE_PATH_PROTOCOL *Node) { return Node->Type == END_DEVICE_PATH_TYPE; }
 
 std::vector<UINT8> DevicePathBytes(const EFI_DEVICE_PATH_PROTOCOL *Path) {
   std::vector<UINT8> Bytes;
@@ -14,7 +10,7 @@ std::vector<UINT8> DevicePathBytes(const EFI_DEVICE_PATH_PROTOCOL *Path) {
     UINT16 Length = NodeLength(Node);
     if (Length < sizeof(EFI_DEVICE_PATH_PROTOCOL)) return Bytes;
     Bytes.insert(Bytes.end(), Cursor, Cursor + Length);
-    if (IsEndNode(Node) && Node->SubType == EndEntireDevicePathSubType) return Bytes;
+    if (IsEndNode(Node) && Node->SubType == END_ENTIRE_DEVICE_PATH_SUBTYPE) return Bytes;
     Cursor += Length;
   }
 }
@@ -29,7 +25,7 @@ std::vector<UINT8> DevicePathNode(UINT8 Type, UINT8 SubType, std::initializer_li
 std::vector<UINT8> DevicePath(std::initializer_list<std::vector<UINT8>> Nodes) {
   std::vector<UINT8> Path;
   for (const auto &Node : Nodes) Path.insert(Path.end(), Node.begin(), Node.end());
-  std::vector<UINT8> End = DevicePathNode(EndDevicePathType, EndEntireDevicePathSubType);
+  std::vector<UINT8> End = DevicePathNode(END_DEVICE_PATH_TYPE, END_ENTIRE_DEVICE_PATH_SUBTYPE);
   Path.insert(Path.end(), End.begin(), End.end());
   return Path;
 }

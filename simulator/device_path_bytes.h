@@ -5,12 +5,9 @@
 #include <initializer_list>
 #include <vector>
 
+#include "devpath/node_fields.h"
 #include "platform/uefi_protocols.h"
 
-constexpr UINT8 EndDevicePathType = 0x7F;
-constexpr UINT8 EndEntireDevicePathSubType = 0xFF;
-
-UINT16 NodeLength(const EFI_DEVICE_PATH_PROTOCOL *Node);
 bool IsEndNode(const EFI_DEVICE_PATH_PROTOCOL *Node);
 
 // The bytes of Path up to and including its first end node. A node shorter

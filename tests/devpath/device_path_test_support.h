@@ -1,11 +1,15 @@
 // Shared by the device path tests: a fixture that checks the pool after each
-// test, and conversions compared as whole byte arrays.
+// test, conversions compared as whole byte arrays, and the probes that several
+// node families' tests run alike.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "devpath/device_path_text.h"
@@ -34,13 +38,37 @@ inline Bytes NodeBytesOf(const EFI_DEVICE_PATH_PROTOCOL *Node) {
   return Bytes(Start, Start + NodeLength(Node));
 }
 
-// The path a text converts to; empty when the conversion fails.
+// The path a text converts to; empty when the conversion fails. A null path
+// must come with an error status and a path with EFI_SUCCESS.
 inline Bytes ConvertedPath(const char16_t *Text) {
   EFI_DEVICE_PATH_PROTOCOL *Path = nullptr;
-  if (ConvertTextToDevicePath(Text, &Path) != EFI_SUCCESS || Path == nullptr) return {};
+  EFI_STATUS Status = ConvertTextToDevicePath(Text, &Path);
+  if (Path == nullptr) {
+    EXPECT_TRUE(EFI_ERROR(Status));
+    return {};
+  }
+  EXPECT_EQ(Status, EFI_SUCCESS);
   Bytes Result = PathBytes(Path);
   FreeBuffer(Path);
   return Result;
+}
+
+inline Bytes ConvertedPath(const std::u16string &Text) { return ConvertedPath(Text.c_str()); }
+
+// The low Width bytes at Offset as a little-endian number.
+inline uint64_t ReadLittleEndian(const Bytes &Data, size_t Offset, size_t Width) {
+  uint64_t Value = 0;
+  for (size_t Index = 0; Index < Width; ++Index) Value |= uint64_t{Data.at(Offset + Index)} << (8 * Index);
+  return Value;
+}
+
+// The parameter text alone, in a heap block of exactly its size, so that
+// AddressSanitizer reports any read past its NUL.
+inline std::unique_ptr<char16_t[]> ExactParameters(std::u16string_view Text) {
+  std::unique_ptr<char16_t[]> Copy(new char16_t[Text.size() + 1]);
+  std::copy(Text.begin(), Text.end(), Copy.get());
+  Copy[Text.size()] = 0;
+  return Copy;
 }
 
 struct PathCase {
@@ -56,11 +84,56 @@ inline void ExpectPaths(const std::vector<PathCase> &Cases) {
   }
 }
 
+// A parser called directly on its exact parameter text, for the nodes it
+// builds without reading past that text.
+struct ParserCase {
+  int Line;
+  NodeParser Parse;
+  std::u16string_view Parameters;
+  uint16_t Length;
+};
+
+inline void ExpectParsedNodes(uint8_t Type, const std::vector<ParserCase> &Cases) {
+  for (const ParserCase &Case : Cases) {
+    SCOPED_TRACE(Case.Line);
+    std::unique_ptr<char16_t[]> Text = ExactParameters(Case.Parameters);
+    EFI_DEVICE_PATH_PROTOCOL *Node = nullptr;
+    ASSERT_EQ(Case.Parse(Text.get(), &Node), EFI_SUCCESS);
+    ASSERT_NE(Node, nullptr);
+    EXPECT_EQ(Node->Type, Type);
+    EXPECT_EQ(NodeLength(Node), Case.Length);
+    FreeBuffer(Node);
+  }
+}
+
 class DevicePathTest : public ::testing::Test {
  protected:
   void TearDown() override {
     EXPECT_TRUE(Sim.Pool().Faults().empty());
     EXPECT_TRUE(Sim.Pool().LiveBlocks().empty()) << "leaked pool blocks";
   }
+
+  // Fails each allocation that converting Text makes, one at a time: every
+  // failure gives EFI_OUT_OF_RESOURCES and a null path and leaves nothing
+  // allocated, and the conversion then succeeds as before.
+  void ExpectAllocationFailuresGiveNull(const char16_t *Text, UINTN MinimumAttempts) {
+    const UINTN Before = Sim.Pool().AllocationAttempts();
+    const Bytes Whole = ConvertedPath(Text);
+    ASSERT_FALSE(Whole.empty());
+    const UINTN Attempts = Sim.Pool().AllocationAttempts() - Before;
+    ASSERT_GE(Attempts, MinimumAttempts);
+    for (UINTN Failing = 1; Failing <= Attempts; ++Failing) {
+      SCOPED_TRACE(Failing);
+      Sim.Pool().FailAllocation(Failing);
+      EFI_DEVICE_PATH_PROTOCOL Stale{};
+      EFI_DEVICE_PATH_PROTOCOL *Path = &Stale;
+      EXPECT_EQ(ConvertTextToDevicePath(Text, &Path), EFI_OUT_OF_RESOURCES);
+      EXPECT_EQ(Path, nullptr);
+      EXPECT_TRUE(Sim.Pool().LiveBlocks().empty());
+    }
+    Sim.Pool().FailAllocation(0);
+    EXPECT_EQ(HexText(ConvertedPath(Text)), HexText(Whole));
+  }
+
   FirmwareSimulator Sim;
 };

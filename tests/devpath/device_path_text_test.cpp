@@ -301,21 +301,7 @@ TEST_F(DevicePathTextTest, LongPathsHoldEveryNodeInOrder) {
 TEST_F(DevicePathTextTest, AllocationFailureAnywhereGivesNullAndLeaksNothing) {
   std::u16string Text = u"PciRoot(0)/Pci(0x1F,0x2)/\\EFI\\BOOT,AcpiAdr(1,2,3)/HD(1,MBR,0x1,0,0)";
   for (int Index = 0; Index < 8; ++Index) Text += u"/Pci(1,2)";
-  UINTN Before = Sim.Pool().AllocationAttempts();
-  Bytes Reference = ConvertedPath(Text.c_str());
-  ASSERT_FALSE(Reference.empty());
-  UINTN Attempts = Sim.Pool().AllocationAttempts() - Before;
-  ASSERT_GT(Attempts, 3u);
-  for (UINTN Failing = 1; Failing <= Attempts; ++Failing) {
-    SCOPED_TRACE(Failing);
-    Sim.Pool().FailAllocation(Failing);
-    EFI_DEVICE_PATH_PROTOCOL *Path = reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(1);
-    EXPECT_EQ(ConvertTextToDevicePath(Text.c_str(), &Path), EFI_OUT_OF_RESOURCES);
-    EXPECT_EQ(Path, nullptr);
-    EXPECT_TRUE(Sim.Pool().LiveBlocks().empty());
-  }
-  Sim.Pool().FailAllocation(0);
-  EXPECT_EQ(HexText(ConvertedPath(Text.c_str())), HexText(Reference));
+  ExpectAllocationFailuresGiveNull(Text.c_str(), 4);
 }
 
 TEST_F(DevicePathTextTest, NodeConversionAllocationFailureGivesNull) {

@@ -1,16 +1,11 @@
-#include <gtest/gtest.h>
+#include "devpath/messaging_network_nodes.h"
 
 #include <initializer_list>
 #include <string>
-#include <vector>
 
-#include "devpath/messaging_network_nodes.h"
-#include "simulator/firmware_simulator.h"
-#include "support/pool.h"
+#include "tests/devpath/device_path_test_support.h"
 
 namespace {
-
-using Bytes = std::vector<UINT8>;
 
 const Bytes End = {0x7F, 0xFF, 0x04, 0x00};
 
@@ -23,43 +18,7 @@ Bytes Join(std::initializer_list<Bytes> Parts) {
   return Joined;
 }
 
-class NetworkNodeTest : public ::testing::Test {
- protected:
-  void TearDown() override {
-    EXPECT_TRUE(Sim.Pool().Faults().empty());
-    EXPECT_TRUE(Sim.Pool().LiveBlocks().empty()) << "leaked pool blocks";
-  }
-
-  // The converted path's bytes, End node included; empty for a null path.
-  static Bytes ConvertPath(const std::u16string &Text) {
-    EFI_DEVICE_PATH_PROTOCOL *Path = nullptr;
-    EFI_STATUS Status = ConvertTextToDevicePath(Text.c_str(), &Path);
-    if (Path == nullptr) {
-      EXPECT_TRUE(EFI_ERROR(Status));
-      return {};
-    }
-    EXPECT_EQ(Status, EFI_SUCCESS);
-    const UINT8 *Start = NodeBytes(Path);
-    Bytes Result(Start, Start + MeasureDevicePath(Path));
-    FreeBuffer(Path);
-    return Result;
-  }
-
-  struct Case {
-    int Line;
-    const char16_t *Text;
-    Bytes Expected;
-  };
-
-  static void CheckPaths(std::initializer_list<Case> Cases) {
-    for (const Case &C : Cases) {
-      SCOPED_TRACE(C.Line);
-      EXPECT_EQ(ConvertPath(C.Text), C.Expected);
-    }
-  }
-
-  FirmwareSimulator Sim;
-};
+using NetworkNodeTest = DevicePathTest;
 
 TEST_F(NetworkNodeTest, MacTakesAsManyDigitsAsItsInterfaceTypeNeeds) {
   Bytes Digits64;
@@ -73,7 +32,7 @@ TEST_F(NetworkNodeTest, MacTakesAsManyDigitsAsItsInterfaceTypeNeeds) {
   Text64 += u",6)";
   const Bytes Header = {0x03, 0x0B, 0x25, 0x00};
   const Bytes Ethernet = {0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F};
-  CheckPaths({
+  ExpectPaths({
       {__LINE__, u"MAC(0A1B2C3D4E5F,1)",
        Join({Header,
              Join({Ethernet, Zeros(26)}),  // address
@@ -90,13 +49,13 @@ TEST_F(NetworkNodeTest, MacTakesAsManyDigitsAsItsInterfaceTypeNeeds) {
       // The stored type byte decides: 0x101 is stored as 1.
       {__LINE__, u"MAC(0A1B2C3D4E5F,0x101)", Join({Header, Ethernet, Zeros(26), {0x01}, End})},
   });
-  EXPECT_EQ(ConvertPath(Text64), Join({Header, Digits64, {0x06}, End}));
+  EXPECT_EQ(HexText(ConvertedPath(Text64)), HexText(Join({Header, Digits64, {0x06}, End})));
 }
 
 TEST_F(NetworkNodeTest, Ipv4NodeFields) {
   const Bytes Header = {0x03, 0x0C, 0x1B, 0x00};
   const Bytes Ports = Zeros(4);
-  CheckPaths({
+  ExpectPaths({
       {__LINE__, u"IPv4(192.168.0.1,TCP,Static,192.168.0.2)",
        Join({Header,
              {0xC0, 0xA8, 0x00, 0x02},  // local address
@@ -141,7 +100,7 @@ TEST_F(NetworkNodeTest, Ipv6NodeFields) {
   const Bytes Fe80_1 = {0xFE, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x01};
   const Bytes Fe80_2 = {0xFE, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x02};
   const Bytes Fe80_fffe = {0xFE, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFE};
-  CheckPaths({
+  ExpectPaths({
       {__LINE__, u"IPv6(fe80::1,TCP,Static,fe80::2,64,FE80::FFFE)",
        Join({Header,
              Fe80_2,        // local address
@@ -183,7 +142,7 @@ TEST_F(NetworkNodeTest, Ipv6AddressOriginWords) {
   };
   for (const OriginCase &C : Cases) {
     SCOPED_TRACE(C.Line);
-    Bytes Path = ConvertPath(C.Text);
+    Bytes Path = ConvertedPath(C.Text);
     ASSERT_EQ(Path.size(), 64u);
     EXPECT_EQ(Path[42], C.Origin);
   }
@@ -213,7 +172,7 @@ TEST_F(NetworkNodeTest, NetworkProtocolWordsAndNumbers) {
 }
 
 TEST_F(NetworkNodeTest, IscsiNodeFields) {
-  CheckPaths({
+  ExpectPaths({
       {__LINE__, u"iSCSI(tgt,1,0x10,CRC32C,None,CHAP_UNI,TCP)",
        Join({{0x03, 0x13, 0x16, 0x00},
              {0x00, 0x00},                                      // network protocol
@@ -266,7 +225,7 @@ TEST_F(NetworkNodeTest, IscsiTargetNameTooLongForTheNodeIsRefused) {
     std::u16string Name(NameLength, u'n');
     EFI_DEVICE_PATH_PROTOCOL *Node = nullptr;
     EFI_STATUS Status = ConvertTextToDeviceNode((u"iSCSI(" + Name + u",7)").c_str(), &Node);
-    Bytes Path = ConvertPath(u"Pci(0,0)/iSCSI(" + Name + u",7)");
+    Bytes Path = ConvertedPath(u"Pci(0,0)/iSCSI(" + Name + u",7)");
     if (NameLength == 65516) {
       ASSERT_EQ(Status, EFI_SUCCESS);
       ASSERT_NE(Node, nullptr);
@@ -285,7 +244,7 @@ TEST_F(NetworkNodeTest, IscsiTargetNameTooLongForTheNodeIsRefused) {
 }
 
 TEST_F(NetworkNodeTest, VlanNodeFields) {
-  CheckPaths({
+  ExpectPaths({
       {__LINE__, u"Vlan(100)",
        Join({{0x03, 0x14, 0x06, 0x00},
              {0x64, 0x00},  // VLAN id
@@ -299,7 +258,7 @@ TEST_F(NetworkNodeTest, VlanNodeFields) {
 
 TEST_F(NetworkNodeTest, DnsNodeFields) {
   const Bytes Loopback6 = Join({Zeros(15), {0x01}});
-  CheckPaths({
+  ExpectPaths({
       {__LINE__, u"Dns(1.2.3.4,5.6.7.8)",
        Join({{0x03, 0x1F, 0x25, 0x00},
              {0x00},                                       // address family flag
@@ -341,7 +300,7 @@ TEST_F(NetworkNodeTest, DnsAddressesTooManyForTheNodeAreRefused) {
     Text += u")";
     EFI_DEVICE_PATH_PROTOCOL *Node = nullptr;
     EFI_STATUS Status = ConvertTextToDeviceNode(Text.c_str(), &Node);
-    Bytes Path = ConvertPath(Text);
+    Bytes Path = ConvertedPath(Text);
     if (Count == 4095) {
       ASSERT_EQ(Status, EFI_SUCCESS);
       ASSERT_NE(Node, nullptr);
@@ -358,7 +317,7 @@ TEST_F(NetworkNodeTest, DnsAddressesTooManyForTheNodeAreRefused) {
 }
 
 TEST_F(NetworkNodeTest, UriNodeFields) {
-  CheckPaths({
+  ExpectPaths({
       {__LINE__, u"Uri(abc)",
        Join({{0x03, 0x18, 0x07, 0x00},
              {0x61, 0x62, 0x63},  // URI, no terminating zero
@@ -380,7 +339,7 @@ TEST_F(NetworkNodeTest, UriLongerThanTheNodeKeepsItsFirst65531Characters) {
     SCOPED_TRACE(UriLength);
     std::u16string Uri(UriLength, u'u');
     Uri[65530] = u'z';
-    Bytes Path = ConvertPath(u"Uri(" + Uri + u")");
+    Bytes Path = ConvertedPath(u"Uri(" + Uri + u")");
     ASSERT_EQ(Path.size(), 0xFFFFu + 4);
     EXPECT_EQ(Path[2], 0xFF);
     EXPECT_EQ(Path[3], 0xFF);
@@ -390,7 +349,7 @@ TEST_F(NetworkNodeTest, UriLongerThanTheNodeKeepsItsFirst65531Characters) {
 }
 
 TEST_F(NetworkNodeTest, BluetoothNodeFields) {
-  CheckPaths({
+  ExpectPaths({
       {__LINE__, u"Bluetooth(0A1B2C3D4E5F)",
        Join({{0x03, 0x1B, 0x0A, 0x00},
              {0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F},  // device address
@@ -404,7 +363,7 @@ TEST_F(NetworkNodeTest, BluetoothNodeFields) {
 }
 
 TEST_F(NetworkNodeTest, BluetoothLeNodeFields) {
-  CheckPaths({
+  ExpectPaths({
       {__LINE__, u"BluetoothLE(0A1B2C3D4E5F,1)",
        Join({{0x03, 0x1E, 0x0B, 0x00},
              {0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F},  // device address
@@ -420,7 +379,7 @@ TEST_F(NetworkNodeTest, BluetoothLeNodeFields) {
 TEST_F(NetworkNodeTest, WiFiNodeFields) {
   const std::u16string Ssid40 = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcd";
   Bytes First32(Ssid40.begin(), Ssid40.begin() + 32);
-  CheckPaths({
+  ExpectPaths({
       {__LINE__, u"Wi-Fi(Home)",
        Join({{0x03, 0x1C, 0x24, 0x00},
              Join({{0x48, 0x6F, 0x6D, 0x65}, Zeros(28)}),  // SSID
@@ -430,15 +389,16 @@ TEST_F(NetworkNodeTest, WiFiNodeFields) {
       {__LINE__, u"Wi-Fi()", Join({{0x03, 0x1C, 0x24, 0x00}, Zeros(32), End})},
   });
   // 32 characters and more fill the field with no terminating zero.
-  EXPECT_EQ(ConvertPath(u"Wi-Fi(" + Ssid40.substr(0, 32) + u")"), Join({{0x03, 0x1C, 0x24, 0x00}, First32, End}));
-  EXPECT_EQ(ConvertPath(u"Wi-Fi(" + Ssid40 + u")"), Join({{0x03, 0x1C, 0x24, 0x00}, First32, End}));
+  const Bytes Filled = Join({{0x03, 0x1C, 0x24, 0x00}, First32, End});
+  EXPECT_EQ(HexText(ConvertedPath(u"Wi-Fi(" + Ssid40.substr(0, 32) + u")")), HexText(Filled));
+  EXPECT_EQ(HexText(ConvertedPath(u"Wi-Fi(" + Ssid40 + u")")), HexText(Filled));
 }
 
 TEST_F(NetworkNodeTest, NetworkNodesCombineWithOtherNodes) {
   const Bytes PciRoot0 = {0x02, 0x01, 0x0C, 0x00, 0xD0, 0x41, 0x03, 0x0A, 0x00, 0x00, 0x00, 0x00};
   const Bytes Pci20 = {0x01, 0x01, 0x06, 0x00, 0x00, 0x02};
   const Bytes Mac = Join({{0x03, 0x0B, 0x25, 0x00}, {0x52, 0x54, 0x00, 0x12, 0x34, 0x56}, Zeros(26), {0x01}});
-  CheckPaths({
+  ExpectPaths({
       {__LINE__, u"PciRoot(0)/Pci(2,0)/MAC(525400123456,1)/IPv4(10.0.0.1,TCP,DHCP,10.0.0.2)/Uri(http://x/a)",
        Join(
            {PciRoot0,  // PciRoot(0)
@@ -465,22 +425,7 @@ TEST_F(NetworkNodeTest, AllocationFailureAnywhereGivesNullAndLeaksNothing) {
   const char16_t Text[] =
       u"PciRoot(0)/Pci(2,0)/MAC(525400123456,1)/Vlan(7)/IPv4(10.0.0.1)/IPv6(::1)/Dns(10.0.0.53,10.0.0.54)"
       u"/iSCSI(t,1,2)/Uri(http://x/a),Bluetooth(0A1B2C3D4E5F)/BluetoothLE(0A1B2C3D4E5F,1)/Wi-Fi(Home)";
-  const UINTN Before = Sim.Pool().AllocationAttempts();
-  Bytes Whole = ConvertPath(Text);
-  ASSERT_FALSE(Whole.empty());
-  const UINTN Attempts = Sim.Pool().AllocationAttempts() - Before;
-  ASSERT_GT(Attempts, 11u);
-  for (UINTN Failing = 1; Failing <= Attempts; ++Failing) {
-    SCOPED_TRACE(Failing);
-    Sim.Pool().FailAllocation(Failing);
-    EFI_DEVICE_PATH_PROTOCOL Sentinel{};
-    EFI_DEVICE_PATH_PROTOCOL *Path = &Sentinel;
-    EXPECT_EQ(ConvertTextToDevicePath(Text, &Path), EFI_OUT_OF_RESOURCES);
-    EXPECT_EQ(Path, nullptr);
-    EXPECT_TRUE(Sim.Pool().LiveBlocks().empty());
-  }
-  Sim.Pool().FailAllocation(0);
-  EXPECT_EQ(ConvertPath(Text), Whole);
+  ExpectAllocationFailuresGiveNull(Text, 12);
 }
 
 TEST_F(NetworkNodeTest, DnsAllocationFailuresGiveNoNode) {

@@ -1,67 +1,16 @@
 #include "devpath/messaging_serial_nodes.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "devpath/device_path_text.h"
-#include "simulator/firmware_simulator.h"
-#include "support/pool.h"
+#include "tests/devpath/device_path_test_support.h"
 
 namespace {
 
-using Bytes = std::vector<UINT8>;
-
-class SerialNodeTest : public ::testing::Test {
- protected:
-  void TearDown() override {
-    EXPECT_TRUE(Sim.Pool().Faults().empty());
-    EXPECT_TRUE(Sim.Pool().LiveBlocks().empty()) << "leaked pool blocks";
-  }
-
-  // The whole converted path, End node included; empty when the result is null.
-  static Bytes ConvertPath(const CHAR16 *Text) {
-    EFI_DEVICE_PATH_PROTOCOL *Path = nullptr;
-    EFI_STATUS Status = ConvertTextToDevicePath(Text, &Path);
-    if (Path == nullptr) {
-      EXPECT_TRUE(EFI_ERROR(Status));
-      return {};
-    }
-    EXPECT_EQ(Status, EFI_SUCCESS);
-    const UINT8 *Start = NodeBytes(Path);
-    Bytes Result(Start, Start + MeasureDevicePath(Path));
-    FreeBuffer(Path);
-    return Result;
-  }
-
-  FirmwareSimulator Sim;
-};
-
-// The parameter text alone, in a heap block of exactly its size, so that
-// AddressSanitizer reports any read past its NUL.
-std::unique_ptr<CHAR16[]> ExactParameters(std::u16string_view Text) {
-  std::unique_ptr<CHAR16[]> Copy(new CHAR16[Text.size() + 1]);
-  std::copy(Text.begin(), Text.end(), Copy.get());
-  Copy[Text.size()] = 0;
-  return Copy;
-}
-
-UINT64 ReadLittleEndian(const Bytes &Node, size_t Offset, size_t Width) {
-  UINT64 Value = 0;
-  for (size_t Index = 0; Index < Width; ++Index) Value |= UINT64{Node.at(Offset + Index)} << (8 * Index);
-  return Value;
-}
+using SerialNodeTest = DevicePathTest;
 
 TEST_F(SerialNodeTest, VendorMessagingNodes) {
-  struct Case {
-    int Line;
-    const CHAR16 *Text;
-    Bytes Expected;
-  };
-  const Case Cases[] = {
+  ExpectPaths({
       {__LINE__, u"VenMsg(12345678-9ABC-DEF0-1122-334455667788,0102A0)",
        {
            0x03, 0x0A, 0x17, 0x00,                          // messaging, vendor, length 23
@@ -132,27 +81,18 @@ TEST_F(SerialNodeTest, VendorMessagingNodes) {
            0xA2, 0x81, 0x26, 0x47, 0xBA, 0x96, 0x60, 0xD0,  // A281-2647BA9660D0
            0x7F, 0xFF, 0x04, 0x00,                          // end of path
        }},
-  };
-  for (const Case &C : Cases) {
-    SCOPED_TRACE(C.Line);
-    EXPECT_EQ(ConvertPath(C.Text), C.Expected);
-  }
+  });
 }
 
 TEST_F(SerialNodeTest, FixedVendorNodesIgnoreTheirParameters) {
   const CHAR16 *Texts[] = {u"VenVt100()", u"VenVt100(1)", u"VenVt100(a,b,c)", u"VenVt100(0x)"};
-  const Bytes Expected = ConvertPath(Texts[0]);
+  const Bytes Expected = ConvertedPath(Texts[0]);
   ASSERT_EQ(Expected.size(), 24u);
-  for (const CHAR16 *Text : Texts) EXPECT_EQ(ConvertPath(Text), Expected);
+  for (const CHAR16 *Text : Texts) EXPECT_EQ(HexText(ConvertedPath(Text)), HexText(Expected));
 }
 
 TEST_F(SerialNodeTest, UartFlowControlNodes) {
-  struct Case {
-    int Line;
-    const CHAR16 *Text;
-    Bytes Expected;
-  };
-  const Case Cases[] = {
+  ExpectPaths({
       {__LINE__, u"UartFlowCtrl(XonXoff)",
        {
            0x03, 0x0A, 0x18, 0x00,                          // messaging, vendor, length 24
@@ -178,11 +118,7 @@ TEST_F(SerialNodeTest, UartFlowControlNodes) {
            0x00, 0x00, 0x00, 0x00,                          // no flow control
            0x7F, 0xFF, 0x04, 0x00,                          // end of path
        }},
-  };
-  for (const Case &C : Cases) {
-    SCOPED_TRACE(C.Line);
-    EXPECT_EQ(ConvertPath(C.Text), C.Expected);
-  }
+  });
 }
 
 TEST_F(SerialNodeTest, FlowControlWordsMatchWholeAndWithLetterCase) {
@@ -200,19 +136,14 @@ TEST_F(SerialNodeTest, FlowControlWordsMatchWholeAndWithLetterCase) {
   };
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.Line);
-    const Bytes Path = ConvertPath(C.Text);
+    const Bytes Path = ConvertedPath(C.Text);
     ASSERT_EQ(Path.size(), 28u);
     EXPECT_EQ(ReadLittleEndian(Path, 20, 4), C.Map);
   }
 }
 
 TEST_F(SerialNodeTest, UartNodes) {
-  struct Case {
-    int Line;
-    const CHAR16 *Text;
-    Bytes Expected;
-  };
-  const Case Cases[] = {
+  ExpectPaths({
       {__LINE__, u"Uart(DEFAULT,DEFAULT,D,D)",
        {
            0x03, 0x0E, 0x13, 0x00,                          // messaging, UART, length 19
@@ -255,11 +186,7 @@ TEST_F(SerialNodeTest, UartNodes) {
            0x00,                                            // stop bits 0
            0x7F, 0xFF, 0x04, 0x00,                          // end of path
        }},
-  };
-  for (const Case &C : Cases) {
-    SCOPED_TRACE(C.Line);
-    EXPECT_EQ(ConvertPath(C.Text), C.Expected);
-  }
+  });
 }
 
 TEST_F(SerialNodeTest, UartWordsAndNumbers) {
@@ -307,7 +234,7 @@ TEST_F(SerialNodeTest, UartWordsAndNumbers) {
   };
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.Line);
-    const Bytes Path = ConvertPath(C.Text);
+    const Bytes Path = ConvertedPath(C.Text);
     ASSERT_EQ(Path.size(), 23u);
     EXPECT_EQ(ReadLittleEndian(Path, 4, 4), 0u);
     EXPECT_EQ(ReadLittleEndian(Path, 8, 8), C.BaudRate);
@@ -318,14 +245,7 @@ TEST_F(SerialNodeTest, UartWordsAndNumbers) {
 }
 
 TEST_F(SerialNodeTest, ParsersReadNoFurtherThanTheirText) {
-  using Parser = EFI_STATUS (*)(CHAR16 *, EFI_DEVICE_PATH_PROTOCOL **);
-  struct Case {
-    int Line;
-    Parser Parse;
-    std::u16string_view Parameters;
-    UINT16 Length;
-  };
-  const Case Cases[] = {
+  ExpectParsedNodes(MESSAGING_DEVICE_PATH, {
       {__LINE__, ParseUartNode, u"", 19},
       {__LINE__, ParseUartNode, u"D", 19},
       {__LINE__, ParseUartNode, u"1,8,E", 19},
@@ -336,24 +256,14 @@ TEST_F(SerialNodeTest, ParsersReadNoFurtherThanTheirText) {
       {__LINE__, ParseVenMsgNode, u"12345678-9ABC-DEF0-1122-33445566", 20},
       {__LINE__, ParseVenMsgNode, u"12345678-9ABC-DEF0-1122-334455667788,1", 21},
       {__LINE__, ParseDebugPortNode, u"", 20},
-  };
-  for (const Case &C : Cases) {
-    SCOPED_TRACE(C.Line);
-    std::unique_ptr<CHAR16[]> Text = ExactParameters(C.Parameters);
-    EFI_DEVICE_PATH_PROTOCOL *Node = nullptr;
-    ASSERT_EQ(C.Parse(Text.get(), &Node), EFI_SUCCESS);
-    ASSERT_NE(Node, nullptr);
-    EXPECT_EQ(Node->Type, MESSAGING_DEVICE_PATH);
-    EXPECT_EQ(NodeLength(Node), C.Length);
-    FreeBuffer(Node);
-  }
+  });
 }
 
 TEST_F(SerialNodeTest, VendorDataUpToTheLongestNode) {
   const std::u16string Guid = u"12345678-9ABC-DEF0-1122-334455667788";
   // 65515 data bytes make a node of exactly 65535 bytes.
   const std::u16string Longest = u"VenMsg(" + Guid + u"," + std::u16string(2 * 65515, u'A') + u")";
-  const Bytes Path = ConvertPath(Longest.c_str());
+  const Bytes Path = ConvertedPath(Longest.c_str());
   ASSERT_EQ(Path.size(), 65535u + 4);
   EXPECT_EQ(ReadLittleEndian(Path, 2, 2), 65535u);
   EXPECT_TRUE(std::all_of(Path.begin() + 20, Path.end() - 4, [](UINT8 Byte) { return Byte == 0xAA; }));
@@ -372,17 +282,12 @@ TEST_F(SerialNodeTest, VendorDataTooLongForANodeIsRefused) {
     EXPECT_EQ(ConvertTextToDeviceNode(Text.c_str(), &Node), EFI_BAD_BUFFER_SIZE);
     EXPECT_EQ(Node, nullptr);
     const std::u16string InPath = u"Pci(0,0)/" + Text + u"/VenPcAnsi()";
-    EXPECT_TRUE(ConvertPath(InPath.c_str()).empty());
+    EXPECT_TRUE(ConvertedPath(InPath.c_str()).empty());
   }
 }
 
 TEST_F(SerialNodeTest, SerialConsolePaths) {
-  struct Case {
-    int Line;
-    const CHAR16 *Text;
-    Bytes Expected;
-  };
-  const Case Cases[] = {
+  ExpectPaths({
       {__LINE__, u"PciRoot(0)/Pci(0x1F,0)/Serial(0)/Uart(115200,8,N,1)/VenPcAnsi()",
        {
            0x02, 0x01, 0x0C, 0x00,                          // ACPI, ACPI, length 12
@@ -435,30 +340,14 @@ TEST_F(SerialNodeTest, SerialConsolePaths) {
            0x00, 0x00,                                      // NUL
            0x7F, 0xFF, 0x04, 0x00,                          // end of path
        }},
-  };
-  for (const Case &C : Cases) {
-    SCOPED_TRACE(C.Line);
-    EXPECT_EQ(ConvertPath(C.Text), C.Expected);
-  }
+  });
 }
 
 TEST_F(SerialNodeTest, AllocationFailureAnywhereGivesNullAndLeaksNothing) {
   const CHAR16 *Text =
       u"PciRoot(0)/Pci(0x1F,0)/Uart(115200,8,N,1)/UartFlowCtrl(XonXoff)/VenVt100Plus(),"
       u"VenMsg(12345678-9ABC-DEF0-1122-334455667788,0102)/VenPcAnsi()/VenVt100()/VenUtf8()/DebugPort()";
-  const UINTN Before = Sim.Pool().AllocationAttempts();
-  ASSERT_FALSE(ConvertPath(Text).empty());
-  const UINTN Attempts = Sim.Pool().AllocationAttempts() - Before;
-  ASSERT_GT(Attempts, 10u);
-  for (UINTN Failing = 1; Failing <= Attempts; ++Failing) {
-    SCOPED_TRACE(Failing);
-    Sim.Pool().FailAllocation(Failing);
-    EFI_DEVICE_PATH_PROTOCOL *Path = nullptr;
-    EXPECT_EQ(ConvertTextToDevicePath(Text, &Path), EFI_OUT_OF_RESOURCES);
-    EXPECT_EQ(Path, nullptr);
-    EXPECT_TRUE(Sim.Pool().LiveBlocks().empty());
-  }
-  Sim.Pool().FailAllocation(0);
+  ExpectAllocationFailuresGiveNull(Text, 11);
 }
 
 }  // namespace

@@ -470,20 +470,8 @@ TEST_F(MessagingStorageTest, AllocationFailureGivesNullAndLeaksNothing) {
       u"SasEx(1,2,3,SAS,Internal,Expanded,2)/NVMe(1,01-02)/Infiniband(0,01234567-89AB-CDEF-0123-456789ABCDEF,1,2,3)/"
       u"Fibre(1,2)/FibreEx(1,2)/I1394(1)/USB(1,2)/I2O(1)/UFS(1,2)/SD(1)/eMMC(1)/Unit(1)/Ata(Primary,Master,0)/"
       u"Msg(5,0102)";
-  UINTN Before = Sim.Pool().AllocationAttempts();
-  ASSERT_FALSE(ConvertedPath(Text).empty());
-  UINTN Attempts = Sim.Pool().AllocationAttempts() - Before;
-  ASSERT_GE(Attempts, 17u) << "one allocation at least per node of the family";
-  for (UINTN Failing = 1; Failing <= Attempts; ++Failing) {
-    SCOPED_TRACE(Failing);
-    Sim.Pool().FailAllocation(Failing);
-    EFI_DEVICE_PATH_PROTOCOL Stale{};
-    EFI_DEVICE_PATH_PROTOCOL *Path = &Stale;
-    EXPECT_EQ(ConvertTextToDevicePath(Text, &Path), EFI_OUT_OF_RESOURCES);
-    EXPECT_EQ(Path, nullptr);
-    EXPECT_TRUE(Sim.Pool().LiveBlocks().empty());
-  }
-  Sim.Pool().FailAllocation(0);
+  // One allocation at least per node of the family.
+  ExpectAllocationFailuresGiveNull(Text, 17);
 }
 
 }  // namespace

@@ -1,70 +1,18 @@
 #include "devpath/messaging_usb_nodes.h"
 
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "devpath/device_path_text.h"
-#include "simulator/firmware_simulator.h"
-#include "support/pool.h"
+#include "tests/devpath/device_path_test_support.h"
 
 namespace {
-
-using Bytes = std::vector<UINT8>;
 
 // The longest serial number whose node still fits the 16-bit length: 10 + 2n <= 65535.
 constexpr size_t LongestSerial = 32762;
 
-class UsbNodeTest : public ::testing::Test {
- protected:
-  void TearDown() override {
-    EXPECT_TRUE(Sim.Pool().Faults().empty());
-    EXPECT_TRUE(Sim.Pool().LiveBlocks().empty()) << "leaked pool blocks";
-  }
-
-  // The whole converted path, End node included; empty when the result is null.
-  static Bytes ConvertPath(const CHAR16 *Text) {
-    EFI_DEVICE_PATH_PROTOCOL *Path = nullptr;
-    EFI_STATUS Status = ConvertTextToDevicePath(Text, &Path);
-    if (Path == nullptr) {
-      EXPECT_TRUE(EFI_ERROR(Status));
-      return {};
-    }
-    EXPECT_EQ(Status, EFI_SUCCESS);
-    const UINT8 *Start = NodeBytes(Path);
-    Bytes Result(Start, Start + MeasureDevicePath(Path));
-    FreeBuffer(Path);
-    return Result;
-  }
-
-  FirmwareSimulator Sim;
-};
-
-// The parameter text alone, in a heap block of exactly its size, so that
-// AddressSanitizer reports any read past its NUL.
-std::unique_ptr<CHAR16[]> ExactParameters(std::u16string_view Text) {
-  std::unique_ptr<CHAR16[]> Copy(new CHAR16[Text.size() + 1]);
-  std::copy(Text.begin(), Text.end(), Copy.get());
-  Copy[Text.size()] = 0;
-  return Copy;
-}
-
-UINT64 ReadLittleEndian(const Bytes &Node, size_t Offset, size_t Width) {
-  UINT64 Value = 0;
-  for (size_t Index = 0; Index < Width; ++Index) Value |= UINT64{Node.at(Offset + Index)} << (8 * Index);
-  return Value;
-}
+using UsbNodeTest = DevicePathTest;
 
 TEST_F(UsbNodeTest, UsbClassNodes) {
-  struct Case {
-    int Line;
-    const CHAR16 *Text;
-    Bytes Expected;
-  };
-  const Case Cases[] = {
+  ExpectPaths({
       {__LINE__, u"UsbClass(0x0781,0x5567,8,6,0x50)",
        {
            0x03, 0x0F, 0x0B, 0x00,  // messaging, USB class, length 11
@@ -140,11 +88,7 @@ TEST_F(UsbNodeTest, UsbClassNodes) {
            0x03,                    // protocol from the third parameter
            0x7F, 0xFF, 0x04, 0x00,  // end of path
        }},
-  };
-  for (const Case &C : Cases) {
-    SCOPED_TRACE(C.Line);
-    EXPECT_EQ(ConvertPath(C.Text), C.Expected);
-  }
+  });
 }
 
 TEST_F(UsbNodeTest, EachClassKeywordFixesItsClassCodes) {
@@ -180,31 +124,29 @@ TEST_F(UsbNodeTest, EachClassKeywordFixesItsClassCodes) {
     EFI_DEVICE_PATH_PROTOCOL *Node = nullptr;
     ASSERT_EQ(ConvertTextToDeviceNode(Text.c_str(), &Node), EFI_SUCCESS);
     ASSERT_NE(Node, nullptr);
-    const Bytes Built(NodeBytes(Node), NodeBytes(Node) + NodeLength(Node));
+    const Bytes Built = NodeBytesOf(Node);
     FreeBuffer(Node);
-    EXPECT_EQ(Built, (Bytes{0x03, 0x0F, 0x0B, 0x00, 0x10, 0x00, 0x20, 0x00, C.Class, C.SubClass, C.Protocol}));
+    EXPECT_EQ(HexText(Built), HexText({0x03, 0x0F, 0x0B, 0x00, 0x10, 0x00, 0x20, 0x00, C.Class, C.SubClass, C.Protocol}));
   }
 }
 
 TEST_F(UsbNodeTest, ClassKeywordsGoWithLetterCase) {
   // UsbHid is no keyword (UsbHID is): the text is a file name.
-  EXPECT_EQ(ConvertPath(u"UsbHid(1)"), (Bytes{
-                                           0x04, 0x04, 0x18, 0x00,  // media, file path, length 24
-                                           'U', 0, 's', 0, 'b', 0,  // the text unchanged
-                                           'H', 0, 'i', 0, 'd', 0,  //
-                                           '(', 0, '1', 0, ')', 0,  //
-                                           0x00, 0x00,              // NUL
-                                           0x7F, 0xFF, 0x04, 0x00,  // end of path
-                                       }));
+  ExpectPaths({
+      {__LINE__, u"UsbHid(1)",
+       {
+           0x04, 0x04, 0x18, 0x00,  // media, file path, length 24
+           'U', 0, 's', 0, 'b', 0,  // the text unchanged
+           'H', 0, 'i', 0, 'd', 0,  //
+           '(', 0, '1', 0, ')', 0,  //
+           0x00, 0x00,              // NUL
+           0x7F, 0xFF, 0x04, 0x00,  // end of path
+       }},
+  });
 }
 
 TEST_F(UsbNodeTest, UsbWwidNodes) {
-  struct Case {
-    int Line;
-    const CHAR16 *Text;
-    Bytes Expected;
-  };
-  const Case Cases[] = {
+  ExpectPaths({
       {__LINE__, u"UsbWwid(0x0781,0x5567,3,AB)",
        {
            0x03, 0x10, 0x0E, 0x00,  // messaging, USB WWID, length 14
@@ -245,11 +187,7 @@ TEST_F(UsbNodeTest, UsbWwidNodes) {
            0x00, 0x00,              // product id
            0x7F, 0xFF, 0x04, 0x00,  // end of path
        }},
-  };
-  for (const Case &C : Cases) {
-    SCOPED_TRACE(C.Line);
-    EXPECT_EQ(ConvertPath(C.Text), C.Expected);
-  }
+  });
 }
 
 TEST_F(UsbNodeTest, SerialNumberQuotes) {
@@ -274,7 +212,7 @@ TEST_F(UsbNodeTest, SerialNumberQuotes) {
   };
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.Line);
-    const Bytes Path = ConvertPath(C.Text);
+    const Bytes Path = ConvertedPath(C.Text);
     ASSERT_EQ(Path.size(), 10 + 2 * C.Serial.size() + 4);
     EXPECT_EQ(ReadLittleEndian(Path, 2, 2), 10 + 2 * C.Serial.size());
     EXPECT_EQ(ReadLittleEndian(Path, 4, 6), 0x000200010003u);  // interface 3, vendor 1, product 2
@@ -297,7 +235,7 @@ TEST_F(UsbNodeTest, SerialNumberUpToTheLongestNode) {
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.Line);
     const std::u16string Text = u"UsbWwid(1,2,3," + C.Serial + u")";
-    const Bytes Path = ConvertPath(Text.c_str());
+    const Bytes Path = ConvertedPath(Text.c_str());
     ASSERT_EQ(Path.size(), 65534u + 4);
     EXPECT_EQ(ReadLittleEndian(Path, 2, 2), 65534u);
     EXPECT_EQ(ReadLittleEndian(Path, 10, 2), u'S');
@@ -321,19 +259,12 @@ TEST_F(UsbNodeTest, SerialNumberTooLongForANodeIsRefusedNotShortened) {
     EXPECT_EQ(ConvertTextToDeviceNode(Text.c_str(), &Node), EFI_BAD_BUFFER_SIZE);
     EXPECT_EQ(Node, nullptr);
     const std::u16string InPath = u"PciRoot(0)/Pci(0x14,0)/" + Text + u"/UsbClass()";
-    EXPECT_TRUE(ConvertPath(InPath.c_str()).empty());
+    EXPECT_TRUE(ConvertedPath(InPath.c_str()).empty());
   }
 }
 
 TEST_F(UsbNodeTest, ParsersReadNoFurtherThanTheirText) {
-  using Parser = EFI_STATUS (*)(CHAR16 *, EFI_DEVICE_PATH_PROTOCOL **);
-  struct Case {
-    int Line;
-    Parser Parse;
-    std::u16string_view Parameters;
-    UINT16 Length;
-  };
-  const Case Cases[] = {
+  ExpectParsedNodes(MESSAGING_DEVICE_PATH, {
       {__LINE__, ParseUsbClassKeywordNode, u"", 11},
       {__LINE__, ParseUsbClassKeywordNode, u"1,2,3", 11},
       {__LINE__, ParseUsbTestAndMeasurementNode, u"1,2", 11},
@@ -341,26 +272,11 @@ TEST_F(UsbNodeTest, ParsersReadNoFurtherThanTheirText) {
       {__LINE__, ParseUsbWwidNode, u"1,2,3,\"", 12},
       {__LINE__, ParseUsbWwidNode, u"1,2,3,\"A", 14},
       {__LINE__, ParseUsbWwidNode, u"1,2,3,\"A\"", 12},
-  };
-  for (const Case &C : Cases) {
-    SCOPED_TRACE(C.Line);
-    std::unique_ptr<CHAR16[]> Text = ExactParameters(C.Parameters);
-    EFI_DEVICE_PATH_PROTOCOL *Node = nullptr;
-    ASSERT_EQ(C.Parse(Text.get(), &Node), EFI_SUCCESS);
-    ASSERT_NE(Node, nullptr);
-    EXPECT_EQ(Node->Type, MESSAGING_DEVICE_PATH);
-    EXPECT_EQ(NodeLength(Node), C.Length);
-    FreeBuffer(Node);
-  }
+  });
 }
 
 TEST_F(UsbNodeTest, UsbDevicePaths) {
-  struct Case {
-    int Line;
-    const CHAR16 *Text;
-    Bytes Expected;
-  };
-  const Case Cases[] = {
+  ExpectPaths({
       {__LINE__, u"PciRoot(0)/Pci(0x14,0)/UsbMassStorage(0x0781,,6,0x50)",
        {
            0x02, 0x01, 0x0C, 0x00,  // ACPI, ACPI, length 12
@@ -401,30 +317,14 @@ TEST_F(UsbNodeTest, UsbDevicePaths) {
            '5', 0x00,               // serial number
            0x7F, 0xFF, 0x04, 0x00,  // end of path
        }},
-  };
-  for (const Case &C : Cases) {
-    SCOPED_TRACE(C.Line);
-    EXPECT_EQ(ConvertPath(C.Text), C.Expected);
-  }
+  });
 }
 
 TEST_F(UsbNodeTest, AllocationFailureAnywhereGivesNullAndLeaksNothing) {
   const CHAR16 *Text =
       u"PciRoot(0)/Pci(0x14,0)/UsbClass(1,2,3,4,5)/UsbAudio(1,2,3,4)/UsbTestAndMeasurement(1,2,3),"
       u"Pci(0x14,0)/UsbWwid(1,2,3,\"serial\")/UsbHub()";
-  const UINTN Before = Sim.Pool().AllocationAttempts();
-  ASSERT_FALSE(ConvertPath(Text).empty());
-  const UINTN Attempts = Sim.Pool().AllocationAttempts() - Before;
-  ASSERT_GT(Attempts, 10u);
-  for (UINTN Failing = 1; Failing <= Attempts; ++Failing) {
-    SCOPED_TRACE(Failing);
-    Sim.Pool().FailAllocation(Failing);
-    EFI_DEVICE_PATH_PROTOCOL *Path = nullptr;
-    EXPECT_EQ(ConvertTextToDevicePath(Text, &Path), EFI_OUT_OF_RESOURCES);
-    EXPECT_EQ(Path, nullptr);
-    EXPECT_TRUE(Sim.Pool().LiveBlocks().empty());
-  }
-  Sim.Pool().FailAllocation(0);
+  ExpectAllocationFailuresGiveNull(Text, 11);
 }
 
 }  // namespace

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Configures the host and the firmware build with good and bad build-time
+# settings: a bad one must fail the configure, showing the text, the message
+# that names the node and what the text converts to.
+set -uo pipefail
+source_dir=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+# configure NAME EXPECTED-EXIT PATTERN... -- CMAKE-ARGS...
+configure() {
+  local name=$1 expected=$2; shift 2
+  local patterns=()
+  while [ "$1" != "--" ]; do patterns+=("$1"); shift; done
+  shift
+  local log="$work/$name.log" status=0
+  cmake -S "$source_dir" -G Ninja --no-warn-unused-cli "$@" >"$log" 2>&1 || status=$?
+  if { [ "$expected" = 0 ] && [ "$status" != 0 ]; } || { [ "$expected" != 0 ] && [ "$status" = 0 ]; }; then
+    echo "FAIL $name: configure exited $status"; cat "$log"; failures=$((failures + 1)); return
+  fi
+  for pattern in "${patterns[@]}"; do
+    if ! grep -qF -- "$pattern" "$log"; then
+      echo "FAIL $name: no '$pattern' in:"; cat "$log"; failures=$((failures + 1)); return
+    fi
+  done
+  echo "ok $name"
+}
+
+host=(-B "$work/host" -DCMAKE_CXX_COMPILER=clang++ -DCFS_SANITIZE=OFF)
+configure misspelt-filter 1 'VOLUME_FILTER_PATH does not convert completely:' '  "PciRoot(0)/Pci(1,1)/Sta(0,0,0)"' \
+  'node 3 "Sta(0,0,0)" became a File Path node: "Sta" is no keyword (did you mean "Ata" or "Sata"?)' \
+  'It converts to:' '    FilePath 04/04 length 26: PathName="Sta(0,0,0)"' \
+  -- "${host[@]}" '-DVOLUME_FILTER_PATH=PciRoot(0)/Pci(1,1)/Sta(0,0,0)' -DCONNECT_LIST=
+configure refused-row 1 'CONNECT_LIST row 2 does not convert completely:' '  "Pci(0,0)/Dns()"' \
+  'node 2 "Dns()" builds no node' '    Pci 01/01 length 6: Function=0x00 Device=0x00' \
+  -- "${host[@]}" -DVOLUME_FILTER_PATH= '-DCONNECT_LIST=PciRoot(0)|recursive;Pci(0,0)/Dns()'
+configure good-settings 0 'Generating done' \
+  -- "${host[@]}" '-DVOLUME_FILTER_PATH=PciRoot(0)/Pci(1,1)' '-DCONNECT_LIST=PciRoot(0)/Pci(2,0)|recursive;Pci(1,0)'
+if ! grep -qF '{u"PciRoot(0)/Pci(2,0)", TRUE}' "$work/host/generated/build_settings.inc"; then
+  echo "FAIL good-settings: the rows did not reach the generated settings"; failures=$((failures + 1))
+fi
+configure firmware-unbalanced 1 'CONNECT_LIST row 1 does not convert completely:' '  "PciRoot(0)/Pci(1,0"' \
+  'node 2 "Pci(1,0" has unbalanced parentheses' '    Acpi 02/01 length 12: HID=0x0A0341D0' \
+  -- -B "$work/firmware" --toolchain "$source_dir/firmware/toolchain-uefi-x86_64.cmake" '-DCONNECT_LIST=PciRoot(0)/Pci(1,0'
+
+echo "$((4 - failures)) passed, $failures failed"
+[ "$failures" = 0 ]
