@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Runs every test: host tests under sanitizers, then the firmware build and the
-# two-boot scenarios in U-Boot (logs of each under build/firmware/scenarios/).
+# Runs every test: host tests under sanitizers (with the fault-injection sweeps
+# and power-loss runs of tests/reliability), each fuzz target briefly, then the
+# firmware build and the two-boot scenarios in U-Boot (logs of each under
+# build/firmware/scenarios/). Longer fuzzing: scripts/fuzz-long.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,12 +11,18 @@ scripts/install-deps.sh
 cmake -S . -B build/host -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug
 cmake --build build/host
 mkdir -p build
+rm -rf build/host/reliability-counts
 ctest --test-dir build/host --output-on-failure -j "$(nproc)" | tee build/host-tests.log
 host_passed=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' build/host-tests.log)
+
+# A target that finds a fault fails the run; each clean target counts as a test.
+scripts/fuzz-run.sh brief | tee build/fuzz-tests.log
+fuzz_passed=$(grep -c ', 0 findings$' build/fuzz/summary-brief.txt)
+scripts/reliability-report.sh
 
 scripts/build-firmware.sh
 firmware/uboot_test.sh build/firmware | tee build/firmware-tests.log
 # The scenarios' closing line counts the consumer's checks of every boot and the host's.
 firmware_passed=$(sed -n 's/^All scenarios: \([0-9]*\) passed, 0 failed$/\1/p' build/firmware-tests.log)
 
-echo "Total: $((host_passed + firmware_passed)) passed, 0 failed"
+echo "Total: $((host_passed + fuzz_passed + firmware_passed)) passed, 0 failed"

@@ -1,5 +1,6 @@
 #include "service/capsule_staging.h"
 
+#include "service/hand_off_variables.h"
 #include "service/service_operations.h"
 #include "support/debug_message.h"
 #include "support/memory.h"
@@ -119,8 +120,12 @@ EFI_STATUS CombineCapsules(UINT8 *Buffer, UINTN *Size, EFI_CAPSULE_HEADER **Caps
 
 EFI_STATUS WriteCapsuleFile(CapsuleFileStoreInstance *Instance) {
   if (Instance->FileName[0] == 0) return EFI_INVALID_PARAMETER;
+  // The name repeats (within a boot, and daily): a record committed for an
+  // earlier image of this file must not survive its bytes being replaced.
+  EFI_STATUS Status = WithdrawHandOffRecord(Instance->FileName);
+  if (EFI_ERROR(Status)) return Status;
   EFI_FILE_PROTOCOL *Root = nullptr;
-  EFI_STATUS Status = Instance->Volume->OpenVolume(Instance->Volume, &Root);
+  Status = Instance->Volume->OpenVolume(Instance->Volume, &Root);
   if (EFI_ERROR(Status)) return Status;
 
   EFI_FILE_PROTOCOL *File = nullptr;

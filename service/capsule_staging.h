@@ -25,8 +25,9 @@ static_assert(sizeof(CombinedCapsuleHeader) == 16, "CombinedCapsuleHeader");
 EFI_STATUS CombineCapsules(UINT8 *Buffer, UINTN *Size, EFI_CAPSULE_HEADER **CapsuleList, UINTN CapsuleCount,
                            BOOLEAN WithHeader);
 
-// Opens (creating) the named file, replaces its content with the image and
-// flushes it; the file stays open in CapsuleFile.
+// Withdraws a hand-off record that names the file, then opens (creating) the
+// file, replaces its content with the image and flushes it; the file stays
+// open in CapsuleFile.
 EFI_STATUS WriteCapsuleFile(CapsuleFileStoreInstance *Instance);
 
 // Opens the named file for reading and writing and reads it whole into a new

@@ -4,6 +4,7 @@
 #include "service/capsule_file_store.h"
 #include "support/memory.h"
 #include "support/pool.h"
+#include "support/text_readers.h"
 
 namespace {
 
@@ -72,4 +73,15 @@ EFI_STATUS ReadHandOffRecord(CHAR16 *NameBuffer) {
   }
   FreeBuffer(Record);
   return NameLength != 0 ? EFI_SUCCESS : EFI_UNSUPPORTED;
+}
+
+EFI_STATUS WithdrawHandOffRecord(const CHAR16 *NameBuffer) {
+  // Only a record read whole and naming another file is kept: one that cannot
+  // be read now may still name this file.
+  CHAR16 StoredName[FileNameBufferSize / sizeof(CHAR16)];
+  if (!EFI_ERROR(ReadHandOffRecord(StoredName)) && CompareText(StoredName, NameBuffer) != 0) return EFI_SUCCESS;
+  EFI_STATUS Status = gRuntimeServices->SetVariable(const_cast<CHAR16 *>(HandOffRecordName),
+                                                    GuidArgument(CapsuleVariableGuid), CapsuleVariableAttributes, 0,
+                                                    nullptr);
+  return Status == EFI_NOT_FOUND ? EFI_SUCCESS : Status;
 }

@@ -38,3 +38,11 @@ EFI_STATUS WriteHandOffVariables(UINTN ImageSize, const CHAR16 *NameBuffer);
 // Reserved1, or holds no NUL within the name field; NameBuffer is then
 // untouched.
 EFI_STATUS ReadHandOffRecord(CHAR16 *NameBuffer);
+
+// Deletes the record unless it names another file than the one in the
+// 128-byte NameBuffer (a record that cannot be read is deleted too). A save
+// is about to replace that file, and until the next commit the record would
+// otherwise hand out bytes that were never committed.
+//   EFI_SUCCESS  no record that may name the file is left
+//   other        the failing deletion's status; the file must stay as it is
+EFI_STATUS WithdrawHandOffRecord(const CHAR16 *NameBuffer);

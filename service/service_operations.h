@@ -30,15 +30,17 @@ EFI_STATUS EFIAPI GetFreeSpace(CapsuleFileStoreProtocol *This, UINT64 Argument1,
 //   other                  the failing volume, open or read status
 EFI_STATUS EFIAPI LoadCapsules(CapsuleFileStoreProtocol *This, EFI_CAPSULE_HEADER **CapsuleList,
                                UINTN *CapsuleCount);
-// Combines the capsules into one image and writes it to the capsule file.
+// Combines the capsules into one image and writes it to the capsule file. A
+// committed hand-off record that names the file is deleted first, so a reset
+// before the next commit finds no record rather than uncommitted capsules.
 //   EFI_SUCCESS            written and flushed; the file stays open
 //   EFI_INVALID_PARAMETER  no capsules, more than 255, a null list or entry, or
 //                          a capsule smaller than its header; nothing changed
 //   EFI_OUT_OF_RESOURCES   no memory for the image
 //   EFI_DEVICE_ERROR       the file's information was unreadable, or a write
 //                          stored fewer bytes than asked
-//   other                  the failing volume, open, write or flush status;
-//                          a failed write deletes the file
+//   other                  the failing record deletion, volume, open, write
+//                          or flush status; a failed write deletes the file
 EFI_STATUS EFIAPI SaveCapsules(CapsuleFileStoreProtocol *This, EFI_CAPSULE_HEADER **CapsuleList,
                                UINTN CapsuleCount);
 // Deletes the open capsule file: Delete's status (EFI_SUCCESS or

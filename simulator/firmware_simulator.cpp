@@ -97,6 +97,7 @@ void FirmwareSimulator::Reset() {
   PciState.Clear();
   ConnectionState.Clear();
   VolumeState.AfterReset();
+  PowerState.Clear();
   SetDxeServicesPresent(true);
   PointDriverAtTables();
 }

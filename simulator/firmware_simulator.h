@@ -5,7 +5,8 @@
 //
 // The parts, each in a file of its own: the pool, the handle database, events,
 // the address map behind ConvertPointer, variables, the clock, volumes with
-// their files, PCI, the connection services and the call records.
+// their files, PCI, the connection services, the call records and power
+// loss.
 #pragma once
 
 #include <string>
@@ -14,6 +15,7 @@
 #include "platform/uefi_services.h"
 #include "simulator/call_records.h"
 #include "simulator/handle_database.h"
+#include "simulator/power_loss.h"
 #include "simulator/simulated_address_map.h"
 #include "simulator/simulated_clock.h"
 #include "simulator/simulated_connections.h"
@@ -47,6 +49,7 @@ class FirmwareSimulator {
   SimulatedPci &Pci() { return PciState; }
   SimulatedConnections &Connections() { return ConnectionState; }
   CallRecords &Calls() { return CallState; }
+  PowerLoss &Power() { return PowerState; }
 
   // The configuration table holds an unrelated entry and then, unless
   // switched off, the DXE services table.
@@ -62,7 +65,8 @@ class FirmwareSimulator {
   // A platform reset: the non-volatile variables and the volumes (their
   // files and settings) stay, and the volumes are installed again on new
   // handles; all else starts over: other handles, events, pool, address
-  // map, clock, call records, scripts, armed faults and open file handles.
+  // map, clock, call records, scripts, armed faults and open file handles;
+  // the power is back on.
   // The driver-wide table references point at this simulator again.
   void Reset();
 
@@ -93,4 +97,5 @@ class FirmwareSimulator {
   SimulatedVolumes VolumeState{HandleState};
   SimulatedPci PciState{HandleState};
   SimulatedConnections ConnectionState{HandleState, CallState};
+  PowerLoss PowerState;
 };

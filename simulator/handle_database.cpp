@@ -55,6 +55,8 @@ void HandleDatabase::Clear() {
   Records.clear();
   InstallPlan = FaultPlan();
   LocateHandleBufferPlan = FaultPlan();
+  HandleProtocolPlan = FaultPlan();
+  LocateProtocolPlan = FaultPlan();
 }
 
 HandleDatabase::HandleRecord *HandleDatabase::Record(EFI_HANDLE Handle) const {
@@ -81,6 +83,8 @@ EFI_STATUS HandleDatabase::InstallProtocolInterface(EFI_HANDLE *Handle, EFI_GUID
 EFI_STATUS HandleDatabase::HandleProtocol(EFI_HANDLE Handle, EFI_GUID *Protocol, VOID **Interface) {
   if (Protocol == nullptr || Interface == nullptr) return EFI_INVALID_PARAMETER;
   if (!Contains(Handle)) return EFI_INVALID_PARAMETER;
+  EFI_STATUS Fault = HandleProtocolPlan.Next();
+  if (Fault != EFI_SUCCESS) return Fault;
   *Interface = Find(Handle, *Protocol);
   return *Interface == nullptr ? EFI_UNSUPPORTED : EFI_SUCCESS;
 }
@@ -88,9 +92,12 @@ EFI_STATUS HandleDatabase::HandleProtocol(EFI_HANDLE Handle, EFI_GUID *Protocol,
 EFI_STATUS HandleDatabase::LocateProtocol(EFI_GUID *Protocol, VOID *, VOID **Interface) {
   if (Protocol == nullptr || Interface == nullptr) return EFI_INVALID_PARAMETER;
   std::vector<EFI_HANDLE> Found = HandlesWith(*Protocol);
+  EFI_STATUS Fault = LocateProtocolPlan.Next();
   EFI_STATUS Status = EFI_NOT_FOUND;
   *Interface = nullptr;
-  if (!Found.empty()) {
+  if (Fault != EFI_SUCCESS) {
+    Status = Fault;
+  } else if (!Found.empty()) {
     *Interface = Find(Found.front(), *Protocol);
     Status = EFI_SUCCESS;
   }

@@ -31,6 +31,8 @@ class HandleDatabase {
   bool Contains(EFI_HANDLE Handle) const;
   FaultPlan &InstallFaults() { return InstallPlan; }
   FaultPlan &LocateHandleBufferFaults() { return LocateHandleBufferPlan; }
+  FaultPlan &HandleProtocolFaults() { return HandleProtocolPlan; }
+  FaultPlan &LocateProtocolFaults() { return LocateProtocolPlan; }
   void Clear();
 
   // Boot services.
@@ -59,4 +61,6 @@ class HandleDatabase {
   std::vector<EFI_HANDLE> Order;
   FaultPlan InstallPlan;
   FaultPlan LocateHandleBufferPlan;
+  FaultPlan HandleProtocolPlan;
+  FaultPlan LocateProtocolPlan;
 };

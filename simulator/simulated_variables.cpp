@@ -36,6 +36,7 @@ void SimulatedVariables::KeepNonVolatile() {
 EFI_STATUS SimulatedVariables::GetVariable(CHAR16 *VariableName, EFI_GUID *VendorGuid, UINT32 *Attributes,
                                            UINTN *DataSize, VOID *Data) {
   if (VariableName == nullptr || VendorGuid == nullptr || DataSize == nullptr) return EFI_INVALID_PARAMETER;
+  if (!PowerLoss::Active()->BeginStorageCall()) return EFI_DEVICE_ERROR;
   EFI_STATUS Fault = GetPlan.Next();
   if (Fault != EFI_SUCCESS) return Fault;
   const Variable *Found = Find(VariableName, *VendorGuid);
@@ -57,6 +58,7 @@ EFI_STATUS SimulatedVariables::SetVariable(CHAR16 *VariableName, EFI_GUID *Vendo
   if (DataSize != 0 && Data == nullptr) return EFI_INVALID_PARAMETER;
   bool Runtime = (Attributes & EFI_VARIABLE_RUNTIME_ACCESS) != 0;
   if (Runtime && (Attributes & EFI_VARIABLE_BOOTSERVICE_ACCESS) == 0) return EFI_INVALID_PARAMETER;
+  if (!PowerLoss::Active()->BeginStorageCall()) return EFI_DEVICE_ERROR;
   EFI_STATUS Fault = SetPlan.Next();
   if (Fault != EFI_SUCCESS) return Fault;
   Key Name = KeyOf(VariableName, *VendorGuid);

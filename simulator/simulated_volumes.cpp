@@ -108,7 +108,10 @@ UINTN SimulatedVolume::OpenFileCount() const {
                        [this](const auto &File) { return &File->Volume == this; });
 }
 
-EFI_STATUS SimulatedVolume::Count(FileOperation Operation) { return Plans[Index(Operation)].Next(); }
+EFI_STATUS SimulatedVolume::Count(FileOperation Operation) {
+  if (!PowerLoss::Active()->BeginStorageCall()) return EFI_DEVICE_ERROR;
+  return Plans[Index(Operation)].Next();
+}
 
 UINTN SimulatedVolume::TransferLimit(FileOperation Operation, UINTN Requested) {
   std::map<UINTN, UINTN> &Limits = Operation == FileOperation::Read ? ShortReads : ShortWrites;
@@ -308,12 +311,12 @@ EFI_STATUS OpenFile::Write(UINTN *BufferSize, VOID *Buffer) {
   if ((Mode & EFI_FILE_MODE_WRITE) == 0) return EFI_ACCESS_DENIED;
   std::vector<UINT8> *Bytes = Data();
   if (Bytes == nullptr) return EFI_DEVICE_ERROR;
-  UINTN Count = Volume.TransferLimit(FileOperation::Write, *BufferSize);
+  UINTN Count = PowerLoss::Active()->WriteLimit(Volume.TransferLimit(FileOperation::Write, *BufferSize));
   if (Bytes->size() < Position + Count) Bytes->resize(Position + Count);
   if (Count != 0) memcpy(Bytes->data() + Position, Buffer, Count);
   Position += Count;
   *BufferSize = Count;
-  return EFI_SUCCESS;
+  return PowerLoss::Active()->IsOff() ? EFI_DEVICE_ERROR : EFI_SUCCESS;
 }
 
 EFI_STATUS OpenFile::GetInfo(EFI_GUID *InformationType, UINTN *BufferSize, VOID *Buffer) {

@@ -14,7 +14,8 @@
 //
 // Faults are armed per volume and operation for the k-th call from now. A
 // failing Read or Write transfers nothing and reports 0 bytes; a failing
-// Delete or Close still closes the handle, since those always do.
+// Delete or Close still closes the handle, since those always do. Every call
+// counts toward a power loss (power_loss.h).
 #pragma once
 
 #include <map>

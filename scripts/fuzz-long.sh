@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Runs every fuzz target for SECONDS (default 600), all in parallel, on the
+# corpus kept in build/fuzz/corpus, which grows from run to run. A find stops
+# its target and is saved in build/fuzz/artifacts/; reproduce it with
+# build/fuzz/TARGET build/fuzz/artifacts/FILE.
+set -euo pipefail
+exec "$(dirname "$0")/fuzz-run.sh" long "${1:-600}"
