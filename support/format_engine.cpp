@@ -22,7 +22,11 @@ CHAR16 CharacterAt(const UINT8 *Text, UINTN Index, UINTN CharacterSize) {
 // Characters before the NUL, reading no further than Limit characters.
 UINT64 CountCharacters(const UINT8 *Text, UINTN CharacterSize, UINT64 Limit) {
   UINT64 Count = 0;
-  while (Count < Limit && CharacterAt(Text, Count, CharacterSize) != 0) ++Count;
+  if (CharacterSize == 2) {
+    while (Count < Limit && (Text[2 * Count] | Text[2 * Count + 1]) != 0) ++Count;
+  } else {
+    while (Count < Limit && Text[Count] != 0) ++Count;
+  }
   return Count;
 }
 
@@ -48,7 +52,14 @@ struct Output {
   UINTN CharacterSize;
 
   bool IsFull() const { return Position >= End; }
-  void Put(CHAR16 Character) { Position = FillCharacters(Position, End, 1, Character, CharacterSize); }
+  // As FillCharacters with a count of 1, without the call: most of the output
+  // goes through here.
+  void Put(CHAR16 Character) {
+    if (Position >= End) return;
+    Position[0] = static_cast<UINT8>(Character);
+    if (CharacterSize == 2) Position[1] = static_cast<UINT8>(Character >> 8);
+    Position += CharacterSize;
+  }
   // The room left is below MaxTextLength characters, so a larger count fills
   // it just the same; bounding it keeps a count of 2^63 or more from turning
   // negative.
@@ -109,14 +120,23 @@ void EmitText(Output &Out, const Directive &Options, Text Source, UINT64 Precisi
 
 // Writes the digits of Value behind a NUL at Scratch[0], least significant
 // first, and returns their count. A zero value with precision 0 has none.
-UINTN WriteDigits(CHAR8 *Scratch, UINT64 Value, UINT64 Base, UINT64 Precision) {
+// The base is a constant in each loop so that the compiler replaces the
+// division by a multiplication or a shift.
+UINTN WriteDigits(CHAR8 *Scratch, UINT64 Value, bool Decimal, UINT64 Precision) {
   Scratch[0] = 0;
   if (Value == 0 && Precision == 0) return 0;
   UINTN Count = 0;
-  do {
-    Scratch[++Count] = DigitTable[Value % Base];
-    Value /= Base;
-  } while (Value != 0);
+  if (Decimal) {
+    do {
+      Scratch[++Count] = DigitTable[Value % 10];
+      Value /= 10;
+    } while (Value != 0);
+  } else {
+    do {
+      Scratch[++Count] = DigitTable[Value % 16];
+      Value /= 16;
+    } while (Value != 0);
+  }
   return Count;
 }
 
@@ -145,7 +165,7 @@ void EmitNumber(Output &Out, Directive Options, CHAR16 Conversion, UINT64 Slot, 
     Value = 0 - Value;  // the magnitude, also of the most negative value
   }
 
-  UINTN Digits = WriteDigits(Scratch, Value, Decimal ? 10 : 16, Options.Precision);
+  UINTN Digits = WriteDigits(Scratch, Value, Decimal, Options.Precision);
   // With separators the precision is 1, so there is at least one digit.
   UINTN Separators = Options.Thousands ? (Digits - 1) / 3 : 0;
   UINT64 PrefixLength = Prefix != 0 ? 1 : 0;
@@ -311,8 +331,12 @@ UINTN FormatEngine(VOID *Buffer, UINTN BufferSize, UINT32 Flags, const VOID *For
     CHAR16 Character = Reader.Take();
     if (Character == '%') {
       EmitDirective(Out, Reader, Arguments, Scratch);
-    } else {
+    } else if (Character == '\n' || Character == '\r') {
       EmitCharacter(Out, Directive{}, Character, Reader);
+    } else {
+      // A plain character under the reset state is a field of one character
+      // without padding: it is stored as it is.
+      Out.Put(Character);
     }
   }
   Out.Terminate();
