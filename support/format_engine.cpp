@@ -316,6 +316,36 @@ void EmitDirective(Output &Out, FormatReader &Format, VA_LIST &Arguments, CHAR8 
   }
 }
 
+template <UINTN FormatSize, UINTN OutputSize>
+void CopyPlainRunOfSizes(Output &Out, FormatReader &Format) {
+  const UINT8 *From = Format.Characters + Format.Index * FormatSize;
+  const UINT8 *Start = From;
+  UINT8 *To = Out.Position;
+  while (To < Out.End) {
+    CHAR16 Character = FormatSize == 2 ? static_cast<CHAR16>(From[0] | (From[1] << 8)) : From[0];
+    if (Character == 0 || Character == '%' || Character == '\n' || Character == '\r') break;
+    To[0] = static_cast<UINT8>(Character);
+    if (OutputSize == 2) To[1] = static_cast<UINT8>(Character >> 8);
+    To += OutputSize;
+    From += FormatSize;
+  }
+  Out.Position = To;
+  Format.Index += static_cast<UINTN>(From - Start) / FormatSize;
+}
+
+// Stores the plain characters from the reader on up to the next directive,
+// line end or NUL, or until the output is full: under the reset state each is
+// a field of one character without padding, stored as it is. One loop for
+// each pair of character sizes keeps the sizes out of the loop.
+void CopyPlainRun(Output &Out, FormatReader &Format) {
+  if (Format.CharacterSize == 2) {
+    if (Out.CharacterSize == 2) return CopyPlainRunOfSizes<2, 2>(Out, Format);
+    return CopyPlainRunOfSizes<2, 1>(Out, Format);
+  }
+  if (Out.CharacterSize == 2) return CopyPlainRunOfSizes<1, 2>(Out, Format);
+  CopyPlainRunOfSizes<1, 1>(Out, Format);
+}
+
 }  // namespace
 
 UINTN FormatEngine(VOID *Buffer, UINTN BufferSize, UINT32 Flags, const VOID *Format, VA_LIST Arguments) {
@@ -327,16 +357,14 @@ UINTN FormatEngine(VOID *Buffer, UINTN BufferSize, UINT32 Flags, const VOID *For
   UINTN OutputSize = (Flags & FormatFlagUcs2Output) != 0 ? 2 : 1;
   Output Out{Start, Start + (BufferSize - 1) * OutputSize, OutputSize};
   CHAR8 Scratch[ScratchLength];
-  while (Reader.Current() != 0 && !Out.IsFull()) {
+  for (;;) {
+    CopyPlainRun(Out, Reader);
+    if (Reader.Current() == 0 || Out.IsFull()) break;
     CHAR16 Character = Reader.Take();
     if (Character == '%') {
       EmitDirective(Out, Reader, Arguments, Scratch);
-    } else if (Character == '\n' || Character == '\r') {
-      EmitCharacter(Out, Directive{}, Character, Reader);
     } else {
-      // A plain character under the reset state is a field of one character
-      // without padding: it is stored as it is.
-      Out.Put(Character);
+      EmitCharacter(Out, Directive{}, Character, Reader);
     }
   }
   Out.Terminate();
