@@ -120,6 +120,19 @@ EFI_STATUS FinishScan(const CHAR16 *Text, const CHAR16 *Stop, EFI_STATUS Status,
   return Status;
 }
 
+// Reads the decimal number at *Position, which starts with a digit, and
+// fails once it exceeds Limit. Leading zeros are read as ScanDecimal reads
+// them; a number it would refuse as too large for 64 bits exceeds Limit first.
+EFI_STATUS ReadBoundedDecimal(const CHAR16 **Position, UINT64 Limit, UINT64 *Value) {
+  UINT64 Result = 0;
+  for (; IsDecimalDigit(**Position); ++*Position) {
+    Result = Result * 10 + (**Position - u'0');
+    if (Result > Limit) return EFI_UNSUPPORTED;
+  }
+  *Value = Result;
+  return EFI_SUCCESS;
+}
+
 // Four numbers with points between them and any number of /prefix parts; a
 // '/' without a digit ends the reading. *Position ends at the last character
 // read, never past the NUL, also on failure.
@@ -131,14 +144,13 @@ EFI_STATUS ReadIpv4Address(const CHAR16 **Position, UINT8 *Bytes) {
     }
     if (!IsDecimalDigit(**Position)) return EFI_UNSUPPORTED;
     UINT64 Value;
-    if (ReadDecimal(*Position, Position, &Value) != EFI_SUCCESS || Value > Ipv4ByteLimit) return EFI_UNSUPPORTED;
+    if (ReadBoundedDecimal(Position, Ipv4ByteLimit, &Value) != EFI_SUCCESS) return EFI_UNSUPPORTED;
     Bytes[Index] = static_cast<UINT8>(Value);
   }
   while ((*Position)[0] == u'/' && IsDecimalDigit((*Position)[1])) {
+    ++*Position;
     UINT64 Prefix;
-    if (ReadDecimal(*Position + 1, Position, &Prefix) != EFI_SUCCESS || Prefix > Ipv4PrefixLimit) {
-      return EFI_UNSUPPORTED;
-    }
+    if (ReadBoundedDecimal(Position, Ipv4PrefixLimit, &Prefix) != EFI_SUCCESS) return EFI_UNSUPPORTED;
   }
   return EFI_SUCCESS;
 }
@@ -160,15 +172,20 @@ void NoteNumber(Ipv6Reading &Reading, const CHAR16 *Start) {
 }
 
 // Reads the group at the position, which starts with a hexadecimal digit,
-// into two bytes, high byte first. Four characters at most keep it within 16
-// bits.
+// into two bytes, high byte first: as ScanHex reads it (leading zeros, then
+// an x after them skipped), but refused once it spans more than four
+// characters, which also keeps it within 16 bits.
 EFI_STATUS ReadIpv6Group(Ipv6Reading &Reading) {
   const CHAR16 *Start = Reading.Position;
   NoteNumber(Reading, Start);
-  UINT64 Value;
-  EFI_STATUS Status = ReadHex(Start, &Reading.Position, &Value);
-  if (EFI_ERROR(Status)) return Status;
-  if (Reading.Position - Start > Ipv6GroupMaxCharacters) return EFI_UNSUPPORTED;
+  const CHAR16 *Position = SkipZeros(Start);
+  if (*Position == u'x' || *Position == u'X') ++Position;
+  UINT64 Value = 0;
+  for (; IsHexDigit(*Position) && Position - Start < Ipv6GroupMaxCharacters; ++Position) {
+    Value = Value * 16 + DigitValue(*Position);
+  }
+  Reading.Position = Position;
+  if (Position - Start > Ipv6GroupMaxCharacters || IsHexDigit(*Position)) return EFI_UNSUPPORTED;
   Reading.Stored[Reading.Count] = static_cast<UINT8>(Value >> 8);
   Reading.Stored[Reading.Count + 1] = static_cast<UINT8>(Value);
   Reading.Count += 2;
@@ -178,13 +195,11 @@ EFI_STATUS ReadIpv6Group(Ipv6Reading &Reading) {
 // Validates the prefix length after the '/' at the position: a decimal number
 // of at most 128.
 EFI_STATUS ReadIpv6Prefix(Ipv6Reading &Reading) {
-  const CHAR16 *Digits = Reading.Position + 1;
-  if (!IsDecimalDigit(*Digits)) return EFI_UNSUPPORTED;
-  NoteNumber(Reading, Digits);
+  if (!IsDecimalDigit(Reading.Position[1])) return EFI_UNSUPPORTED;
+  ++Reading.Position;
+  NoteNumber(Reading, Reading.Position);
   UINT64 Prefix;
-  EFI_STATUS Status = ReadDecimal(Digits, &Reading.Position, &Prefix);
-  if (EFI_ERROR(Status)) return Status;
-  return Prefix > Ipv6PrefixLimit ? EFI_UNSUPPORTED : EFI_SUCCESS;
+  return ReadBoundedDecimal(&Reading.Position, Ipv6PrefixLimit, &Prefix);
 }
 
 // Groups, at most one double colon and an optional /prefix.
