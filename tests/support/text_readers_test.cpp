@@ -551,6 +551,18 @@ TEST(ParseIpv6Text, AddressOrNothingWritten) {
 
 // The length counts from the first number on, as a scan there would count
 // it; a text refused before any number is malformed, not over-long.
+// Leading zeros do not count against a number's bound; a number too large for
+// 64 bits is refused as any other over its bound.
+TEST(ParseIpv4Text, NumbersAtTheirBounds) {
+  ExpectIpv4Reads({
+      {__LINE__, u"00000000000000000000000255.0.0.1", EFI_SUCCESS, {255, 0, 0, 1}},
+      {__LINE__, u"99999999999999999999999.1.1.1", EFI_UNSUPPORTED, {}},
+      {__LINE__, u"1.2.3.4/0000000000000000000032", EFI_SUCCESS, {1, 2, 3, 4}},
+      {__LINE__, u"1.2.3.4/99999999999999999999999", EFI_UNSUPPORTED, {}},
+      {__LINE__, u"1.2.3.4/32/33", EFI_UNSUPPORTED, {}},
+  });
+}
+
 TEST(ParseIpv4Text, LengthCountsOnceTheFirstNumberIsRead) {
   const std::u16string Blanks(MaxTextLength, u' ');
   ExpectIpv4Reads({
@@ -568,6 +580,20 @@ TEST(ParseIpv6Text, LongTexts) {
   });
 }
 
+
+TEST(ParseIpv6Text, GroupsAndPrefixAtTheirBounds) {
+  ExpectIpv6Reads({
+      {__LINE__, u"ffff::", EFI_SUCCESS, {0xFFFF, 0, 0, 0, 0, 0, 0, 0}},
+      {__LINE__, u"fffff::", EFI_UNSUPPORTED, {}},
+      {__LINE__, u"0X1f::", EFI_SUCCESS, {0x1F, 0, 0, 0, 0, 0, 0, 0}},
+      {__LINE__, u"0x::", EFI_SUCCESS, {}},
+      {__LINE__, u"00000::", EFI_UNSUPPORTED, {}},
+      {__LINE__, u"000x1::", EFI_UNSUPPORTED, {}},
+      {__LINE__, u"1FFFFFFFFFFFFFFFFFFFF::", EFI_UNSUPPORTED, {}},
+      {__LINE__, u"1::/00000000000000000000128", EFI_SUCCESS, {1, 0, 0, 0, 0, 0, 0, 0}},
+      {__LINE__, u"1::/99999999999999999999999", EFI_UNSUPPORTED, {}},
+  });
+}
 
 TEST(ParseIpv6Text, LengthCountsFromTheFirstGroupOrPrefix) {
   const std::u16string Blanks(MaxTextLength, u' ');
