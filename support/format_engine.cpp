@@ -22,7 +22,11 @@ CHAR16 CharacterAt(const UINT8 *Text, UINTN Index, UINTN CharacterSize) {
 // Characters before the NUL, reading no further than Limit characters.
 UINT64 CountCharacters(const UINT8 *Text, UINTN CharacterSize, UINT64 Limit) {
   UINT64 Count = 0;
-  while (Count < Limit && CharacterAt(Text, Count, CharacterSize) != 0) ++Count;
+  if (CharacterSize == 2) {
+    while (Count < Limit && (Text[2 * Count] | Text[2 * Count + 1]) != 0) ++Count;
+  } else {
+    while (Count < Limit && Text[Count] != 0) ++Count;
+  }
   return Count;
 }
 
@@ -48,7 +52,14 @@ struct Output {
   UINTN CharacterSize;
 
   bool IsFull() const { return Position >= End; }
-  void Put(CHAR16 Character) { Position = FillCharacters(Position, End, 1, Character, CharacterSize); }
+  // As FillCharacters with a count of 1, without the call: most of the output
+  // goes through here.
+  void Put(CHAR16 Character) {
+    if (Position >= End) return;
+    Position[0] = static_cast<UINT8>(Character);
+    if (CharacterSize == 2) Position[1] = static_cast<UINT8>(Character >> 8);
+    Position += CharacterSize;
+  }
   // The room left is below MaxTextLength characters, so a larger count fills
   // it just the same; bounding it keeps a count of 2^63 or more from turning
   // negative.
@@ -109,14 +120,23 @@ void EmitText(Output &Out, const Directive &Options, Text Source, UINT64 Precisi
 
 // Writes the digits of Value behind a NUL at Scratch[0], least significant
 // first, and returns their count. A zero value with precision 0 has none.
-UINTN WriteDigits(CHAR8 *Scratch, UINT64 Value, UINT64 Base, UINT64 Precision) {
+// The base is a constant in each loop so that the compiler replaces the
+// division by a multiplication or a shift.
+UINTN WriteDigits(CHAR8 *Scratch, UINT64 Value, bool Decimal, UINT64 Precision) {
   Scratch[0] = 0;
   if (Value == 0 && Precision == 0) return 0;
   UINTN Count = 0;
-  do {
-    Scratch[++Count] = DigitTable[Value % Base];
-    Value /= Base;
-  } while (Value != 0);
+  if (Decimal) {
+    do {
+      Scratch[++Count] = DigitTable[Value % 10];
+      Value /= 10;
+    } while (Value != 0);
+  } else {
+    do {
+      Scratch[++Count] = DigitTable[Value % 16];
+      Value /= 16;
+    } while (Value != 0);
+  }
   return Count;
 }
 
@@ -145,7 +165,7 @@ void EmitNumber(Output &Out, Directive Options, CHAR16 Conversion, UINT64 Slot, 
     Value = 0 - Value;  // the magnitude, also of the most negative value
   }
 
-  UINTN Digits = WriteDigits(Scratch, Value, Decimal ? 10 : 16, Options.Precision);
+  UINTN Digits = WriteDigits(Scratch, Value, Decimal, Options.Precision);
   // With separators the precision is 1, so there is at least one digit.
   UINTN Separators = Options.Thousands ? (Digits - 1) / 3 : 0;
   UINT64 PrefixLength = Prefix != 0 ? 1 : 0;
@@ -296,6 +316,36 @@ void EmitDirective(Output &Out, FormatReader &Format, VA_LIST &Arguments, CHAR8 
   }
 }
 
+template <UINTN FormatSize, UINTN OutputSize>
+void CopyPlainRunOfSizes(Output &Out, FormatReader &Format) {
+  const UINT8 *From = Format.Characters + Format.Index * FormatSize;
+  const UINT8 *Start = From;
+  UINT8 *To = Out.Position;
+  while (To < Out.End) {
+    CHAR16 Character = FormatSize == 2 ? static_cast<CHAR16>(From[0] | (From[1] << 8)) : From[0];
+    if (Character == 0 || Character == '%' || Character == '\n' || Character == '\r') break;
+    To[0] = static_cast<UINT8>(Character);
+    if (OutputSize == 2) To[1] = static_cast<UINT8>(Character >> 8);
+    To += OutputSize;
+    From += FormatSize;
+  }
+  Out.Position = To;
+  Format.Index += static_cast<UINTN>(From - Start) / FormatSize;
+}
+
+// Stores the plain characters from the reader on up to the next directive,
+// line end or NUL, or until the output is full: under the reset state each is
+// a field of one character without padding, stored as it is. One loop for
+// each pair of character sizes keeps the sizes out of the loop.
+void CopyPlainRun(Output &Out, FormatReader &Format) {
+  if (Format.CharacterSize == 2) {
+    if (Out.CharacterSize == 2) return CopyPlainRunOfSizes<2, 2>(Out, Format);
+    return CopyPlainRunOfSizes<2, 1>(Out, Format);
+  }
+  if (Out.CharacterSize == 2) return CopyPlainRunOfSizes<1, 2>(Out, Format);
+  CopyPlainRunOfSizes<1, 1>(Out, Format);
+}
+
 }  // namespace
 
 UINTN FormatEngine(VOID *Buffer, UINTN BufferSize, UINT32 Flags, const VOID *Format, VA_LIST Arguments) {
@@ -307,7 +357,9 @@ UINTN FormatEngine(VOID *Buffer, UINTN BufferSize, UINT32 Flags, const VOID *For
   UINTN OutputSize = (Flags & FormatFlagUcs2Output) != 0 ? 2 : 1;
   Output Out{Start, Start + (BufferSize - 1) * OutputSize, OutputSize};
   CHAR8 Scratch[ScratchLength];
-  while (Reader.Current() != 0 && !Out.IsFull()) {
+  for (;;) {
+    CopyPlainRun(Out, Reader);
+    if (Reader.Current() == 0 || Out.IsFull()) break;
     CHAR16 Character = Reader.Take();
     if (Character == '%') {
       EmitDirective(Out, Reader, Arguments, Scratch);

@@ -20,18 +20,41 @@ bool IsBlank(CHAR16 Character) { return Character == u' ' || Character == u'\t';
 
 bool IsDecimalDigit(CHAR16 Character) { return Character >= u'0' && Character <= u'9'; }
 
-bool IsHexDigit(CHAR16 Character) {
-  return IsDecimalDigit(Character) || (Character >= u'A' && Character <= u'F') ||
-         (Character >= u'a' && Character <= u'f');
+// Digit values of the ASCII characters: 0..15 for the hexadecimal digits of
+// either case, NotADigit for every other character.
+constexpr UINT8 NotADigit = 0xFF;
+constexpr UINTN AsciiCount = 128;
+
+struct DigitValueTable {
+  UINT8 Of[AsciiCount];
+};
+
+constexpr DigitValueTable MakeDigitValueTable() {
+  DigitValueTable Table{};
+  for (UINTN Character = 0; Character < AsciiCount; ++Character) Table.Of[Character] = NotADigit;
+  for (UINTN Value = 0; Value < 10; ++Value) Table.Of['0' + Value] = static_cast<UINT8>(Value);
+  for (UINTN Value = 10; Value < 16; ++Value) {
+    Table.Of['A' + Value - 10] = static_cast<UINT8>(Value);
+    Table.Of['a' + Value - 10] = static_cast<UINT8>(Value);
+  }
+  return Table;
 }
 
-bool IsDigitOfBase(CHAR16 Character, UINT64 Base) {
-  return Base == 16 ? IsHexDigit(Character) : IsDecimalDigit(Character);
-}
+constexpr DigitValueTable DigitValues = MakeDigitValueTable();
 
-// Measures at most one character past the limit, so the check never walks
-// further into a long text than the limit itself.
-bool IsOverLong(const CHAR16 *Text) { return BoundedTextLength(Text, MaxTextLength + 1) > MaxTextLength; }
+// The value of a digit of any base up to 16; NotADigit for other characters.
+UINTN DigitValue(CHAR16 Character) { return Character < AsciiCount ? DigitValues.Of[Character] : NotADigit; }
+
+bool IsHexDigit(CHAR16 Character) { return DigitValue(Character) < 16; }
+
+// Whether a text is longer than MaxTextLength, given that its characters from
+// Start up to Reached (at most its NUL) have been read already: only the rest
+// is measured, and no further than one character past the limit. Readers read
+// first and measure afterwards, so that a text is walked once.
+bool IsOverLong(const CHAR16 *Start, const CHAR16 *Reached) {
+  UINT64 Read = static_cast<UINT64>(Reached - Start);
+  return Read > MaxTextLength || BoundedTextLength(Reached, MaxTextLength + 1 - Read) > MaxTextLength - Read;
+}
 
 const CHAR16 *SkipBlanks(const CHAR16 *Position) {
   while (IsBlank(*Position)) ++Position;
@@ -45,11 +68,15 @@ const CHAR16 *SkipZeros(const CHAR16 *Position) {
 
 // Accumulates the digits of Base (10 or 16) that start at Position. On
 // overflow the value is all ones and *End is the digit that overflowed.
-EFI_STATUS ReadDigits(const CHAR16 *Position, UINT64 Base, const CHAR16 **End, UINT64 *Value) {
+template <UINT64 Base>
+EFI_STATUS ReadDigits(const CHAR16 *Position, const CHAR16 **End, UINT64 *Value) {
+  // Result * Base + Digit overflows exactly when Result > (AllOnes - Digit) /
+  // Base, that is when Result is above AllOnes / Base, or equal to it with
+  // Digit above AllOnes % Base; the constants spare a division per digit.
+  constexpr UINT64 Limit = AllOnes / Base;
   UINT64 Result = 0;
-  for (; IsDigitOfBase(*Position, Base); ++Position) {
-    UINT64 Digit = HexDigitValue(*Position);
-    if (Result > (AllOnes - Digit) / Base) {
+  for (UINTN Digit; (Digit = DigitValue(*Position)) < Base; ++Position) {
+    if (Result >= Limit && (Result > Limit || Digit > AllOnes % Base)) {
       *Value = AllOnes;
       *End = Position;
       return EFI_UNSUPPORTED;
@@ -61,9 +88,10 @@ EFI_STATUS ReadDigits(const CHAR16 *Position, UINT64 Base, const CHAR16 **End, U
   return EFI_SUCCESS;
 }
 
-// ScanDecimal without its argument and length checks; *End is always written.
+// ScanDecimal without its argument and length checks; *End is always written,
+// and no further than the NUL.
 EFI_STATUS ReadDecimal(const CHAR16 *Text, const CHAR16 **End, UINT64 *Value) {
-  return ReadDigits(SkipZeros(SkipBlanks(Text)), 10, End, Value);
+  return ReadDigits<10>(SkipZeros(SkipBlanks(Text)), End, Value);
 }
 
 // ScanHex without its argument and length checks; *End is always written.
@@ -80,29 +108,134 @@ EFI_STATUS ReadHex(const CHAR16 *Text, const CHAR16 **End, UINT64 *Value) {
     }
     ++Position;
   }
-  return ReadDigits(Position, 16, End, Value);
+  return ReadDigits<16>(Position, End, Value);
 }
 
-// Reads the group at *Position, which starts with a hexadecimal digit, into
-// two bytes, high byte first. Four characters at most keep it within 16 bits.
-EFI_STATUS ReadIpv6Group(const CHAR16 **Position, UINT8 *Bytes) {
-  const CHAR16 *Start = *Position;
-  UINT64 Value;
-  EFI_STATUS Status = ScanHex(Start, Position, &Value);
-  if (EFI_ERROR(Status)) return Status;
-  if (*Position - Start > Ipv6GroupMaxCharacters) return EFI_UNSUPPORTED;
-  Bytes[0] = static_cast<UINT8>(Value >> 8);
-  Bytes[1] = static_cast<UINT8>(Value);
+// Stores what a scanner read unless the text proves over-long.
+EFI_STATUS FinishScan(const CHAR16 *Text, const CHAR16 *Stop, EFI_STATUS Status, UINT64 Read, const CHAR16 **End,
+                      UINT64 *Value) {
+  if (IsOverLong(Text, Stop)) return EFI_INVALID_PARAMETER;
+  *Value = Read;
+  if (End != nullptr) *End = Stop;
+  return Status;
+}
+
+// Reads the decimal number at *Position, which starts with a digit, and
+// fails once it exceeds Limit. Leading zeros are read as ScanDecimal reads
+// them; a number it would refuse as too large for 64 bits exceeds Limit first.
+EFI_STATUS ReadBoundedDecimal(const CHAR16 **Position, UINT64 Limit, UINT64 *Value) {
+  UINT64 Result = 0;
+  for (; IsDecimalDigit(**Position); ++*Position) {
+    Result = Result * 10 + (**Position - u'0');
+    if (Result > Limit) return EFI_UNSUPPORTED;
+  }
+  *Value = Result;
   return EFI_SUCCESS;
 }
 
-// Validates the prefix length that follows a '/': a decimal number of at most 128.
-EFI_STATUS CheckIpv6Prefix(const CHAR16 *Digits) {
-  if (!IsDecimalDigit(*Digits)) return EFI_UNSUPPORTED;
+// Four numbers with points between them and any number of /prefix parts; a
+// '/' without a digit ends the reading. *Position ends at the last character
+// read, never past the NUL, also on failure.
+EFI_STATUS ReadIpv4Address(const CHAR16 **Position, UINT8 *Bytes) {
+  for (UINTN Index = 0; Index < 4; ++Index) {
+    if (Index != 0) {
+      if (**Position != u'.') return EFI_UNSUPPORTED;
+      ++*Position;
+    }
+    if (!IsDecimalDigit(**Position)) return EFI_UNSUPPORTED;
+    UINT64 Value;
+    if (ReadBoundedDecimal(Position, Ipv4ByteLimit, &Value) != EFI_SUCCESS) return EFI_UNSUPPORTED;
+    Bytes[Index] = static_cast<UINT8>(Value);
+  }
+  while ((*Position)[0] == u'/' && IsDecimalDigit((*Position)[1])) {
+    ++*Position;
+    UINT64 Prefix;
+    if (ReadBoundedDecimal(Position, Ipv4PrefixLimit, &Prefix) != EFI_SUCCESS) return EFI_UNSUPPORTED;
+  }
+  return EFI_SUCCESS;
+}
+
+// The state of an IPv6 reading. FirstNumber is the first group or prefix
+// length read (null until one is reached): the text's length counts from
+// there, as a number scan would count it.
+struct Ipv6Reading {
+  const CHAR16 *Position;  // the last character read, never past the NUL
+  const CHAR16 *FirstNumber;
+  UINT8 Stored[Ipv6AddressSize];
+  UINTN Count;  // bytes stored
+  bool SeenDoubleColon;
+  UINTN DoubleColonAt;  // bytes stored before the double colon
+};
+
+void NoteNumber(Ipv6Reading &Reading, const CHAR16 *Start) {
+  if (Reading.FirstNumber == nullptr) Reading.FirstNumber = Start;
+}
+
+// Reads the group at the position, which starts with a hexadecimal digit,
+// into two bytes, high byte first: as ScanHex reads it (leading zeros, then
+// an x after them skipped), but refused once it spans more than four
+// characters, which also keeps it within 16 bits.
+EFI_STATUS ReadIpv6Group(Ipv6Reading &Reading) {
+  const CHAR16 *Start = Reading.Position;
+  NoteNumber(Reading, Start);
+  const CHAR16 *Position = SkipZeros(Start);
+  if (*Position == u'x' || *Position == u'X') ++Position;
+  UINT64 Value = 0;
+  for (; IsHexDigit(*Position) && Position - Start < Ipv6GroupMaxCharacters; ++Position) {
+    Value = Value * 16 + DigitValue(*Position);
+  }
+  Reading.Position = Position;
+  if (Position - Start > Ipv6GroupMaxCharacters || IsHexDigit(*Position)) return EFI_UNSUPPORTED;
+  Reading.Stored[Reading.Count] = static_cast<UINT8>(Value >> 8);
+  Reading.Stored[Reading.Count + 1] = static_cast<UINT8>(Value);
+  Reading.Count += 2;
+  return EFI_SUCCESS;
+}
+
+// Validates the prefix length after the '/' at the position: a decimal number
+// of at most 128.
+EFI_STATUS ReadIpv6Prefix(Ipv6Reading &Reading) {
+  if (!IsDecimalDigit(Reading.Position[1])) return EFI_UNSUPPORTED;
+  ++Reading.Position;
+  NoteNumber(Reading, Reading.Position);
   UINT64 Prefix;
-  EFI_STATUS Status = ScanDecimal(Digits, nullptr, &Prefix);
-  if (EFI_ERROR(Status)) return Status;
-  return Prefix > Ipv6PrefixLimit ? EFI_UNSUPPORTED : EFI_SUCCESS;
+  return ReadBoundedDecimal(&Reading.Position, Ipv6PrefixLimit, &Prefix);
+}
+
+// Groups, at most one double colon and an optional /prefix.
+EFI_STATUS ReadIpv6Address(Ipv6Reading &Reading) {
+  // Elsewhere the first colon of a double colon is the separator after a
+  // group; only at the start does it stand alone.
+  if (Reading.Position[0] == u':') {
+    if (Reading.Position[1] != u':') return EFI_UNSUPPORTED;
+    ++Reading.Position;
+  }
+  // Each pass reads one element: a group or the second colon of a double colon.
+  for (;;) {
+    if (*Reading.Position == u':') {
+      if (Reading.SeenDoubleColon) return EFI_UNSUPPORTED;
+      Reading.SeenDoubleColon = true;
+      Reading.DoubleColonAt = Reading.Count;
+      ++Reading.Position;
+      if (IsHexDigit(*Reading.Position)) continue;
+    } else if (IsHexDigit(*Reading.Position)) {
+      EFI_STATUS Status = ReadIpv6Group(Reading);
+      if (EFI_ERROR(Status)) return Status;
+      if (*Reading.Position == u':' && Reading.Count < Ipv6AddressSize) {
+        ++Reading.Position;
+        continue;
+      }
+    } else {
+      return EFI_UNSUPPORTED;
+    }
+    break;
+  }
+  if (*Reading.Position == u'/') {
+    EFI_STATUS Status = ReadIpv6Prefix(Reading);
+    if (EFI_ERROR(Status)) return Status;
+  }
+  bool Complete = Reading.SeenDoubleColon ? Reading.Count < Ipv6AddressSize : Reading.Count == Ipv6AddressSize;
+  return Complete ? EFI_SUCCESS : EFI_UNSUPPORTED;
 }
 
 }  // namespace
@@ -129,19 +262,19 @@ UINT64 BoundedTextLength(const CHAR16 *Text, UINT64 MaxCount) {
 }
 
 EFI_STATUS ScanDecimal(const CHAR16 *Text, const CHAR16 **End, UINT64 *Value) {
-  if (Text == nullptr || Value == nullptr || IsOverLong(Text)) return EFI_INVALID_PARAMETER;
+  if (Text == nullptr || Value == nullptr) return EFI_INVALID_PARAMETER;
   const CHAR16 *Stop;
-  EFI_STATUS Status = ReadDecimal(Text, &Stop, Value);
-  if (End != nullptr) *End = Stop;
-  return Status;
+  UINT64 Read;
+  EFI_STATUS Status = ReadDecimal(Text, &Stop, &Read);
+  return FinishScan(Text, Stop, Status, Read, End, Value);
 }
 
 EFI_STATUS ScanHex(const CHAR16 *Text, const CHAR16 **End, UINT64 *Value) {
-  if (Text == nullptr || Value == nullptr || IsOverLong(Text)) return EFI_INVALID_PARAMETER;
+  if (Text == nullptr || Value == nullptr) return EFI_INVALID_PARAMETER;
   const CHAR16 *Stop;
-  EFI_STATUS Status = ReadHex(Text, &Stop, Value);
-  if (End != nullptr) *End = Stop;
-  return Status;
+  UINT64 Read;
+  EFI_STATUS Status = ReadHex(Text, &Stop, &Read);
+  return FinishScan(Text, Stop, Status, Read, End, Value);
 }
 
 UINT64 ParseHexValue(const CHAR16 *Text) {
@@ -197,79 +330,31 @@ EFI_STATUS ParseGuidText(const CHAR16 *Text, EFI_GUID *Guid) {
 
 EFI_STATUS ParseIpv4Text(const CHAR16 *Text, UINT8 *Address) {
   if (Text == nullptr || Address == nullptr) return EFI_INVALID_PARAMETER;
+  // The text's length counts once its first number, which begins it, is reached.
+  if (!IsDecimalDigit(*Text)) return EFI_UNSUPPORTED;
   UINT8 Bytes[4];
   const CHAR16 *Position = Text;
-  for (UINTN Index = 0; Index < sizeof(Bytes); ++Index) {
-    if (Index != 0) {
-      if (*Position != u'.') return EFI_UNSUPPORTED;
-      ++Position;
-    }
-    if (!IsDecimalDigit(*Position)) return EFI_UNSUPPORTED;
-    UINT64 Value;
-    EFI_STATUS Status = ScanDecimal(Position, &Position, &Value);
-    if (EFI_ERROR(Status)) return Status;
-    if (Value > Ipv4ByteLimit) return EFI_UNSUPPORTED;
-    Bytes[Index] = static_cast<UINT8>(Value);
-  }
-  // Any number of prefix parts may follow, each validated; a '/' without a
-  // digit ends the reading. The first number's scan has already checked the
-  // length of the whole text, so the parts skip that check and a long run of
-  // them is still read in linear time.
-  while (Position[0] == u'/' && IsDecimalDigit(Position[1])) {
-    UINT64 Prefix;
-    if (ReadDecimal(Position + 1, &Position, &Prefix) != EFI_SUCCESS || Prefix > Ipv4PrefixLimit) {
-      return EFI_UNSUPPORTED;
-    }
-  }
+  EFI_STATUS Status = ReadIpv4Address(&Position, Bytes);
+  if (IsOverLong(Text, Position)) return EFI_INVALID_PARAMETER;
+  if (EFI_ERROR(Status)) return Status;
   CopyMemory(Address, Bytes, sizeof(Bytes));
   return EFI_SUCCESS;
 }
 
 EFI_STATUS ParseIpv6Text(const CHAR16 *Text, UINT8 *Address) {
   if (Text == nullptr || Address == nullptr) return EFI_INVALID_PARAMETER;
-  UINT8 Stored[Ipv6AddressSize];
-  UINTN Count = 0;  // bytes stored
-  bool SeenDoubleColon = false;
-  UINTN DoubleColonAt = 0;  // bytes stored before the double colon
-  const CHAR16 *Position = Text;
-
-  // Elsewhere the first colon of a double colon is the separator after a
-  // group; only at the start does it stand alone.
-  if (Position[0] == u':') {
-    if (Position[1] != u':') return EFI_UNSUPPORTED;
-    ++Position;
+  Ipv6Reading Reading{Text, nullptr, {}, 0, false, 0};
+  EFI_STATUS Status = ReadIpv6Address(Reading);
+  if (Reading.FirstNumber != nullptr && IsOverLong(Reading.FirstNumber, Reading.Position)) {
+    return EFI_INVALID_PARAMETER;
   }
-  // Each pass reads one element: a group or the second colon of a double colon.
-  for (;;) {
-    if (*Position == u':') {
-      if (SeenDoubleColon) return EFI_UNSUPPORTED;
-      SeenDoubleColon = true;
-      DoubleColonAt = Count;
-      ++Position;
-      if (IsHexDigit(*Position)) continue;
-    } else if (IsHexDigit(*Position)) {
-      EFI_STATUS Status = ReadIpv6Group(&Position, Stored + Count);
-      if (EFI_ERROR(Status)) return Status;
-      Count += 2;
-      if (*Position == u':' && Count < Ipv6AddressSize) {
-        ++Position;
-        continue;
-      }
-    } else {
-      return EFI_UNSUPPORTED;
-    }
-    break;
-  }
-  if (*Position == u'/') {
-    EFI_STATUS Status = CheckIpv6Prefix(Position + 1);
-    if (EFI_ERROR(Status)) return Status;
-  }
-  if (SeenDoubleColon ? Count == Ipv6AddressSize : Count < Ipv6AddressSize) return EFI_UNSUPPORTED;
+  if (EFI_ERROR(Status)) return Status;
 
   // The double colon's zeros fill the gap, so the last group lands at the end.
-  UINTN Gap = Ipv6AddressSize - Count;
-  CopyMemory(Address, Stored, DoubleColonAt);
-  ZeroMemory(Address + DoubleColonAt, Gap);
-  CopyMemory(Address + DoubleColonAt + Gap, Stored + DoubleColonAt, Count - DoubleColonAt);
+  UINTN Before = Reading.DoubleColonAt;
+  UINTN Gap = Ipv6AddressSize - Reading.Count;
+  CopyMemory(Address, Reading.Stored, Before);
+  ZeroMemory(Address + Before, Gap);
+  CopyMemory(Address + Before + Gap, Reading.Stored + Before, Reading.Count - Before);
   return EFI_SUCCESS;
 }

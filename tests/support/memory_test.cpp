@@ -70,6 +70,25 @@ TEST(CopyMemory, OverlapEitherWayKeepsTheSourceBytes) {
   }
 }
 
+// Lengths of several 64-byte passes plus a tail, shifted by less than, just
+// under, at and beyond one pass in either direction.
+TEST(CopyMemory, LongOverlapEitherWayKeepsTheSourceBytes) {
+  for (int Shift : {1, 7, 9, 63, 64, 65, 200}) {
+    for (int Sign : {1, -1}) {
+      for (UINTN Length : {64u, 131u, 517u}) {
+        SCOPED_TRACE(testing::Message() << "shift " << Sign * Shift << ", length " << Length);
+        std::vector<UINT8> Buffer(1024), Expected(1024);
+        for (UINTN I = 0; I < Buffer.size(); ++I) Buffer[I] = static_cast<UINT8>(I * 7 + I / 256);
+        Expected = Buffer;
+        const UINTN From = 256;
+        memmove(Expected.data() + From + Sign * Shift, Expected.data() + From, Length);
+        CopyMemory(Buffer.data() + From + Sign * Shift, Buffer.data() + From, Length);
+        EXPECT_EQ(Buffer, Expected);
+      }
+    }
+  }
+}
+
 TEST(CopyMemory, LengthZeroCopiesNothing) {
   UINT8 Source = 1, Destination = 2;
   EXPECT_EQ(CopyMemory(&Destination, &Source, 0), &Destination);

@@ -221,6 +221,30 @@ TEST(Scanners, LengthLimitCountsTheWholeText) {
   }
 }
 
+// The whole text is measured however the reading ends, overflow included.
+TEST(Scanners, OverLongTextIsRefusedWhereverTheReadingStops) {
+  struct Case {
+    int Line;
+    Scanner Scan;
+    std::u16string Text;
+  };
+  const std::u16string Blanks(MaxTextLength, u' ');
+  const Case Cases[] = {
+      {__LINE__, ScanDecimal, u"99999999999999999999999" + Blanks},
+      {__LINE__, ScanHex, u"FFFFFFFFFFFFFFFFF" + Blanks},
+      {__LINE__, ScanHex, u"x12" + Blanks},
+      {__LINE__, ScanDecimal, u"7" + Blanks},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(testing::Message() << "row at line " << C.Line);
+    const CHAR16 *End = nullptr;
+    UINT64 Value = UnwrittenValue;
+    EXPECT_EQ(C.Scan(C.Text.c_str(), &End, &Value), EFI_INVALID_PARAMETER);
+    EXPECT_EQ(Value, UnwrittenValue);
+    EXPECT_EQ(End, nullptr);
+  }
+}
+
 TEST(ParseHexValue, ReadsAsScanHex) {
   struct Case {
     int Line;
@@ -525,6 +549,30 @@ TEST(ParseIpv6Text, AddressOrNothingWritten) {
   });
 }
 
+// The length counts from the first number on, as a scan there would count
+// it; a text refused before any number is malformed, not over-long.
+// Leading zeros do not count against a number's bound; a number too large for
+// 64 bits is refused as any other over its bound.
+TEST(ParseIpv4Text, NumbersAtTheirBounds) {
+  ExpectIpv4Reads({
+      {__LINE__, u"00000000000000000000000255.0.0.1", EFI_SUCCESS, {255, 0, 0, 1}},
+      {__LINE__, u"99999999999999999999999.1.1.1", EFI_UNSUPPORTED, {}},
+      {__LINE__, u"1.2.3.4/0000000000000000000032", EFI_SUCCESS, {1, 2, 3, 4}},
+      {__LINE__, u"1.2.3.4/99999999999999999999999", EFI_UNSUPPORTED, {}},
+      {__LINE__, u"1.2.3.4/32/33", EFI_UNSUPPORTED, {}},
+  });
+}
+
+TEST(ParseIpv4Text, LengthCountsOnceTheFirstNumberIsRead) {
+  const std::u16string Blanks(MaxTextLength, u' ');
+  ExpectIpv4Reads({
+      {__LINE__, u"x" + Blanks, EFI_UNSUPPORTED, {}},
+      {__LINE__, u"1.x" + Blanks, EFI_INVALID_PARAMETER, {}},
+      {__LINE__, u"1.2.3.4/33" + Blanks, EFI_INVALID_PARAMETER, {}},
+      {__LINE__, u"1.2.3.256" + Blanks.substr(9), EFI_UNSUPPORTED, {}},
+  });
+}
+
 TEST(ParseIpv6Text, LongTexts) {
   ExpectIpv6Reads({
       {__LINE__, u"1::" + std::u16string(MaxTextLength - 3, u' '), EFI_SUCCESS, {1, 0, 0, 0, 0, 0, 0, 0}},
@@ -532,4 +580,30 @@ TEST(ParseIpv6Text, LongTexts) {
   });
 }
 
+
+TEST(ParseIpv6Text, GroupsAndPrefixAtTheirBounds) {
+  ExpectIpv6Reads({
+      {__LINE__, u"ffff::", EFI_SUCCESS, {0xFFFF, 0, 0, 0, 0, 0, 0, 0}},
+      {__LINE__, u"fffff::", EFI_UNSUPPORTED, {}},
+      {__LINE__, u"0X1f::", EFI_SUCCESS, {0x1F, 0, 0, 0, 0, 0, 0, 0}},
+      {__LINE__, u"0x::", EFI_SUCCESS, {}},
+      {__LINE__, u"00000::", EFI_UNSUPPORTED, {}},
+      {__LINE__, u"000x1::", EFI_UNSUPPORTED, {}},
+      {__LINE__, u"1FFFFFFFFFFFFFFFFFFFF::", EFI_UNSUPPORTED, {}},
+      {__LINE__, u"1::/00000000000000000000128", EFI_SUCCESS, {1, 0, 0, 0, 0, 0, 0, 0}},
+      {__LINE__, u"1::/99999999999999999999999", EFI_UNSUPPORTED, {}},
+  });
+}
+
+TEST(ParseIpv6Text, LengthCountsFromTheFirstGroupOrPrefix) {
+  const std::u16string Blanks(MaxTextLength, u' ');
+  ExpectIpv6Reads({
+      {__LINE__, u":1" + Blanks, EFI_UNSUPPORTED, {}},
+      {__LINE__, u"g" + Blanks, EFI_UNSUPPORTED, {}},
+      {__LINE__, u"::/64" + Blanks.substr(2), EFI_SUCCESS, {}},  // 1,000,000 from the prefix length
+      {__LINE__, u"::/64" + Blanks.substr(1), EFI_INVALID_PARAMETER, {}},
+      {__LINE__, u"1:g" + Blanks, EFI_INVALID_PARAMETER, {}},
+      {__LINE__, u"1:2:3:4:5:6:7" + Blanks, EFI_INVALID_PARAMETER, {}},
+  });
+}
 }  // namespace
