@@ -8,14 +8,6 @@ namespace {
 
 constexpr UINTN InitialPathCapacity = 64;
 
-const EFI_DEVICE_PATH_PROTOCOL *NextNode(const EFI_DEVICE_PATH_PROTOCOL *Node) {
-  return reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL *>(NodeBytes(Node) + NodeLength(Node));
-}
-
-BOOLEAN IsEndEntire(const EFI_DEVICE_PATH_PROTOCOL *Node) {
-  return Node->Type == END_DEVICE_PATH_TYPE && Node->SubType == END_ENTIRE_DEVICE_PATH_SUBTYPE;
-}
-
 // The rules for a node in front of the End Entire node. A File Path node must
 // hold at least its NUL character, so that its last two bytes are text.
 BOOLEAN CheckInnerNode(const EFI_DEVICE_PATH_PROTOCOL *Node) {

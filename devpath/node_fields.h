@@ -50,3 +50,15 @@ inline UINT16 NodeLength(const EFI_DEVICE_PATH_PROTOCOL *Node) {
   return static_cast<UINT16>(Node->Length[0] | (Node->Length[1] << 8));
 }
 inline VOID SetNodeLength(EFI_DEVICE_PATH_PROTOCOL *Node, UINT16 Length) { WriteUint16(Node, 2, Length); }
+
+// The node that follows Node in its path.
+inline const EFI_DEVICE_PATH_PROTOCOL *NextNode(const EFI_DEVICE_PATH_PROTOCOL *Node) {
+  return reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL *>(NodeBytes(Node) + NodeLength(Node));
+}
+inline EFI_DEVICE_PATH_PROTOCOL *NextNode(EFI_DEVICE_PATH_PROTOCOL *Node) {
+  return reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(NodeBytes(Node) + NodeLength(Node));
+}
+
+inline BOOLEAN IsEndEntire(const EFI_DEVICE_PATH_PROTOCOL *Node) {
+  return Node->Type == END_DEVICE_PATH_TYPE && Node->SubType == END_ENTIRE_DEVICE_PATH_SUBTYPE;
+}

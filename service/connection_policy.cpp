@@ -11,16 +11,7 @@ namespace {
 constexpr UINTN OneSecond = 1000000;
 constexpr UINT32 PciRootBridgeHid = 0x0A0341D0;  // PNP0A03
 
-
 EFI_STATUS DispatchDrivers() { return gDxeServices != nullptr ? gDxeServices->Dispatch() : EFI_NOT_FOUND; }
-
-EFI_DEVICE_PATH_PROTOCOL *NextNode(EFI_DEVICE_PATH_PROTOCOL *Node) {
-  return reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(reinterpret_cast<UINT8 *>(Node) + NodeLength(Node));
-}
-
-bool IsEndEntireNode(const EFI_DEVICE_PATH_PROTOCOL *Node) {
-  return Node->Type == END_DEVICE_PATH_TYPE && Node->SubType == END_ENTIRE_DEVICE_PATH_SUBTYPE;
-}
 
 VOID ConnectEverything() {
   for (;;) {
@@ -77,7 +68,7 @@ VOID ConnectAlongPath(EFI_DEVICE_PATH_PROTOCOL *Path, BOOLEAN Recursive) {
     if (EFI_ERROR(gBootServices->LocateDevicePath(GuidArgument(EfiDevicePathProtocolGuid), &Remaining, &Handle))) {
       return;
     }
-    bool WholePath = IsEndEntireNode(Remaining);
+    bool WholePath = IsEndEntire(Remaining);
     EFI_DEVICE_PATH_PROTOCOL *Connect = WholePath ? nullptr : Remaining;
     BOOLEAN Deep = WholePath ? Recursive : FALSE;
     while (EFI_ERROR(gBootServices->ConnectController(Handle, nullptr, Connect, Deep))) {

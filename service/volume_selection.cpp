@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr UINTN EndNodeSize = sizeof(EFI_DEVICE_PATH_PROTOCOL);
 constexpr UINTN DumpSize = 0x30;
 
 // The volume filter: the converted path and the bytes a volume's path must
@@ -25,7 +24,7 @@ bool MatchesFilter(const VolumeFilter &Filter, const EFI_DEVICE_PATH_PROTOCOL *D
   if (Filter.Size == 0) return false;
   EmitDebugMessage(DebugLevelError, "Dump Address = 0x%x  Size = 0x%x\n", DevicePath, DumpSize);
   EmitDebugMessage(DebugLevelError, "Dump Address = 0x%x  Size = 0x%x\n", Filter.Path, DumpSize);
-  UINTN PathSize = MeasureDevicePath(DevicePath) - EndNodeSize;
+  UINTN PathSize = MeasureDevicePath(DevicePath) - EndNodeLength;
   return PathSize >= Filter.Size && CompareAsciiN(DevicePath, Filter.Path, Filter.Size) == 0;
 }
 
@@ -82,7 +81,7 @@ EFI_STATUS SelectVolume(INT64 Code, const CHAR16 *FilterText, CHAR16 *NameBuffer
   if (FilterText != nullptr) {
     if (EFI_ERROR(ConvertTextToDevicePath(FilterText, &Filter.Path))) return EFI_INVALID_PARAMETER;
     UINTN Measured = MeasureDevicePath(Filter.Path);
-    Filter.Size = Measured > EndNodeSize ? Measured - EndNodeSize : 0;
+    Filter.Size = Measured > EndNodeLength ? Measured - EndNodeLength : 0;
   }
   if (Code == RequestPrepareNew) ZeroMemory(NameBuffer, FileNameBufferSize);
 
