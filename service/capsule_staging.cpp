@@ -191,7 +191,7 @@ EFI_STATUS ReadCapsuleFile(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL *Volume, CHAR16 *Name
       Opened->Close(Opened);
     } else {
       *File = Opened;
-      EmitDebugMessage(DebugLevelError, "Dump Address = 0x%x  Size = 0x%x\n", Contents, DumpSize);
+      EmitDebugMessage(DebugLevelError, DumpMessageFormat, Contents, DumpSize);
       *Buffer = Contents;
       *Size = FileSize;
     }

@@ -22,8 +22,8 @@ struct VolumeFilter {
 bool MatchesFilter(const VolumeFilter &Filter, const EFI_DEVICE_PATH_PROTOCOL *DevicePath) {
   if (Filter.Path == nullptr) return true;
   if (Filter.Size == 0) return false;
-  EmitDebugMessage(DebugLevelError, "Dump Address = 0x%x  Size = 0x%x\n", DevicePath, DumpSize);
-  EmitDebugMessage(DebugLevelError, "Dump Address = 0x%x  Size = 0x%x\n", Filter.Path, DumpSize);
+  EmitDebugMessage(DebugLevelError, DumpMessageFormat, DevicePath, DumpSize);
+  EmitDebugMessage(DebugLevelError, DumpMessageFormat, Filter.Path, DumpSize);
   UINTN PathSize = MeasureDevicePath(DevicePath) - EndNodeLength;
   return PathSize >= Filter.Size && CompareAsciiN(DevicePath, Filter.Path, Filter.Size) == 0;
 }
