@@ -32,6 +32,7 @@ target_link_libraries(host_tests PRIVATE firmware_simulator GTest::gtest GTest::
 gtest_discover_tests(host_tests DISCOVERY_TIMEOUT 60)
 add_test(NAME public_headers_compile
          COMMAND ${CMAKE_SOURCE_DIR}/tests/public_headers/compile_test.sh ${CMAKE_SOURCE_DIR})
+add_test(NAME guide_quotes COMMAND ${CMAKE_SOURCE_DIR}/tests/docs/guide_quotes_test.sh ${CMAKE_SOURCE_DIR})
 
 add_subdirectory(tools)
 include(cmake/benchmarks.cmake)

@@ -35,15 +35,15 @@ static const EFI_GUID TestCapsuleGuid = {0x3E7A51C2, 0x9D04, 0x4B6F, {0xA1, 0x58
 
 static VOID Print(const CHAR16 *Text) { SystemTable->ConOut->OutputString(SystemTable->ConOut, (CHAR16 *)Text); }
 
-static VOID PrintNumber(UINT64 Value, UINT32 Base) {
-  CHAR16 Digits[24];
-  UINTN Next = sizeof(Digits) / sizeof(Digits[0]) - 1;
-  Digits[Next] = 0;
-  do {
-    Digits[--Next] = u"0123456789ABCDEF"[Value % Base];
-    Value /= Base;
-  } while (Value != 0);
-  Print(Digits + Next);
+static VOID PrintHex(UINT64 Value) {
+  CHAR16 Digits[19] = {u'0', u'x'};
+  UINTN Length = 2;
+  for (UINTN Shift = 64; Shift != 0; Shift -= 4) {
+    UINTN Digit = (Value >> (Shift - 4)) & 0xF;
+    if (Digit != 0 || Length > 2 || Shift == 4) Digits[Length++] = u"0123456789ABCDEF"[Digit];
+  }
+  Digits[Length] = 0;
+  Print(Digits);
 }
 
 static const struct {
@@ -67,8 +67,7 @@ static VOID PrintStatus(EFI_STATUS Status) {
       return;
     }
   }
-  Print(u"0x");
-  PrintNumber(Status, 16);
+  PrintHex(Status);
 }
 
 /* Prints the step's line; TRUE when it succeeded. */
@@ -153,9 +152,6 @@ static BOOLEAN RetrieveCapsules(CapsuleFileStoreProtocol *Store) {
   UINTN Count = 1;
   EFI_STATUS Status = Store->LoadCapsules(Store, Capsules, &Count);
   if (Status == EFI_OUT_OF_RESOURCES && Count > 1) {
-    Print(u"C consumer: LoadCapsules asks for room for ");
-    PrintNumber(Count, 10);
-    Print(u" capsules\r\n");
     VOID *List = NULL;
     Status = BootServices->AllocatePool(EfiBootServicesData, Count * sizeof(*Capsules), &List);
     if (!EFI_ERROR(Status)) {
