@@ -4,7 +4,8 @@
 
 #include "platform/uefi_services.h"
 
-// The public header follows the UEFI base names, which the platform layer gives.
+// protocol.h follows the UEFI base names, which the platform layer gives.
+#include "include/capsule_file_store/formats.h"
 #include "include/capsule_file_store/protocol.h"
 
 static_assert(offsetof(CapsuleFileStoreProtocol, Request) == 8, "CapsuleFileStoreProtocol");
@@ -12,7 +13,8 @@ static_assert(offsetof(CapsuleFileStoreProtocol, DeleteCapsuleFile) == 48, "Caps
 static_assert(sizeof(CapsuleFileStoreProtocol) == 56, "CapsuleFileStoreProtocol");
 
 constexpr UINT32 CapsuleFileStoreSignature = 0x52535043;  // "CPSR"
-constexpr UINTN FileNameBufferSize = 128;                  // 64 UCS-2 characters
+// 64 UCS-2 characters: the name field of the hand-off record, which takes all of it.
+constexpr UINTN FileNameBufferSize = sizeof(DiskCapsuleRecord::FileName);
 
 // The service's single private record, in runtime-services data so the
 // operations can still read it after the switch to virtual addressing.
