@@ -60,8 +60,7 @@ static const struct {
 };
 
 static VOID PrintStatus(EFI_STATUS Status) {
-  UINTN Index;
-  for (Index = 0; Index < sizeof(StatusNames) / sizeof(StatusNames[0]); ++Index) {
+  for (UINTN Index = 0; Index < sizeof(StatusNames) / sizeof(StatusNames[0]); ++Index) {
     if (StatusNames[Index].Status == Status) {
       Print(StatusNames[Index].Name);
       return;
@@ -128,14 +127,16 @@ static EFI_STATUS CompareWithStaged(EFI_CAPSULE_HEADER **Capsules, UINTN Count) 
 static BOOLEAN StageCapsules(CapsuleFileStoreProtocol *Store) {
   EFI_CAPSULE_HEADER *Capsules[CAPSULE_COUNT] = {NULL, NULL};
   UINT64 FreeSpace = 0;
+  BOOLEAN Made = TRUE;
   BOOLEAN Saved = FALSE;
 
   if (!Step(u"RequestPrepareNew", Store->Request(Store, RequestPrepareNew, 0, 0))) return FALSE;
   if (!Step(u"GetFreeSpace", Store->GetFreeSpace(Store, 0, 0, &FreeSpace))) return FALSE;
-  for (UINTN Index = 0; Index < CAPSULE_COUNT; ++Index) Capsules[Index] = MakeCapsule(Index);
-  if (Capsules[0] != NULL && Capsules[1] != NULL) {
-    Saved = Step(u"SaveCapsules", Store->SaveCapsules(Store, Capsules, CAPSULE_COUNT));
+  for (UINTN Index = 0; Index < CAPSULE_COUNT; ++Index) {
+    Capsules[Index] = MakeCapsule(Index);
+    Made = Made && Capsules[Index] != NULL;
   }
+  if (Made) Saved = Step(u"SaveCapsules", Store->SaveCapsules(Store, Capsules, CAPSULE_COUNT));
   for (UINTN Index = 0; Index < CAPSULE_COUNT; ++Index) {
     if (Capsules[Index] != NULL) BootServices->FreePool(Capsules[Index]);
   }
