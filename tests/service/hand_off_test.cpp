@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "service/hand_off_variables.h"
+#include "support/text_readers.h"
 #include "tests/service/service_fixture.h"
 
 namespace {
@@ -35,6 +36,21 @@ TEST(HandOff, CommitWritesTheRecordByteForByte) {
   ASSERT_NE(Flag, nullptr);
   EXPECT_EQ(Flag->Attributes, 7u);
   EXPECT_EQ(Flag->Data, Bytes(8, 0));
+}
+
+// The GUID the service stores under, the bytes and the text that the public
+// header gives OS tools: one value, {711C703F-C285-4B10-A3B0-36ECBD3C8BE2}.
+TEST(HandOff, TheVariableGuidIsOneValueAsFieldsBytesAndText) {
+  const EFI_GUID Expected = {0x711C703F, 0xC285, 0x4B10, {0xA3, 0xB0, 0x36, 0xEC, 0xBD, 0x3C, 0x8B, 0xE2}};
+  EXPECT_TRUE(SameGuid(CapsuleVariableGuid, Expected));
+  const UINT8 Stored[] = CAPSULE_VARIABLE_GUID_BYTES;
+  ASSERT_EQ(sizeof(Stored), sizeof(EFI_GUID));
+  EXPECT_EQ(memcmp(&Expected, Stored, sizeof(Stored)), 0);
+  const std::string Text = CAPSULE_VARIABLE_GUID_TEXT;
+  const std::u16string WideText(Text.begin(), Text.end());
+  EFI_GUID FromText = {};
+  ASSERT_EQ(ParseGuidText(WideText.c_str(), &FromText), EFI_SUCCESS);
+  EXPECT_TRUE(SameGuid(FromText, Expected));
 }
 
 TEST(HandOff, ImageSizesOf4GiBAndMoreKeepTheirLow32Bits) {
