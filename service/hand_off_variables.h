@@ -15,8 +15,9 @@ inline constexpr CHAR16 HandOffRecordName[] = CAPSULE_RECORD_VARIABLE;
 inline constexpr CHAR16 HandOffFlagName[] = CAPSULE_FLAG_VARIABLE;
 
 // Stores the record (the whole 128-byte name buffer travels with it), then
-// "CapsuleUpdateData" as a UINT64 0. Returns the first failing SetVariable's
-// status, else EFI_SUCCESS.
+// "CapsuleUpdateData" as a UINT64 0 unless it already holds exactly that
+// under the same attributes. Returns the first failing SetVariable's status,
+// else EFI_SUCCESS.
 EFI_STATUS WriteHandOffVariables(UINTN ImageSize, const CHAR16 *NameBuffer);
 
 // Reads the record's file name into the 128-byte NameBuffer (cleared, then the
@@ -26,8 +27,8 @@ EFI_STATUS WriteHandOffVariables(UINTN ImageSize, const CHAR16 *NameBuffer);
 // untouched.
 EFI_STATUS ReadHandOffRecord(CHAR16 *NameBuffer);
 
-// Deletes the record unless it names another file than the one in the
-// 128-byte NameBuffer (a record that cannot be read is deleted too). A save
+// Deletes the record unless there is none or it names another file than the
+// one in the 128-byte NameBuffer (a record that cannot be read is deleted too). A save
 // is about to replace that file, and until the next commit the record would
 // otherwise hand out bytes that were never committed.
 //   EFI_SUCCESS  no record that may name the file is left
