@@ -317,6 +317,8 @@ TEST(Staging, ACorruptFileIsRefusedWhole) {
     Bytes File;
   } Cases[] = {
       {__LINE__, {}},
+      {__LINE__, Bytes{'L'}},  // shorter than a signature
+      {__LINE__, Bytes{'L', 'S', 'P'}},
       {__LINE__, Bytes(A.begin(), A.begin() + 27)},
       {__LINE__, Long},
       {__LINE__, Tiny},
@@ -332,17 +334,21 @@ TEST(Staging, ACorruptFileIsRefusedWhole) {
       {__LINE__, Join({CombinedHeader(255), A})},
   };
   for (const auto &Case : Cases) {
-    SCOPED_TRACE(testing::Message() << "line " << Case.Line);
-    Stored F(Case.File);
-    std::vector<EFI_CAPSULE_HEADER *> List(4, nullptr);
-    UINTN Count = 4;
-    EXPECT_EQ(F.Store->LoadCapsules(F.Store, List.data(), &Count), EFI_VOLUME_CORRUPTED);
-    EXPECT_EQ(Count, 4u);
-    EXPECT_EQ(List, std::vector<EFI_CAPSULE_HEADER *>(4, nullptr));
-    EXPECT_NE(F.Instance().CapsuleFile, nullptr);
-    EXPECT_EQ(F.Store->DeleteCapsuleFile(F.Store), EFI_SUCCESS);
-    EXPECT_EQ(F.Volume.File(TimeName), nullptr);
-    EXPECT_TRUE(F.Sim.Faults().empty());
+    for (auto Answer : {SimulatedPool::ZeroSizeAnswer::Block, SimulatedPool::ZeroSizeAnswer::Null}) {
+      SCOPED_TRACE(testing::Message() << "line " << Case.Line << ", AllocatePool(0) gives "
+                                      << (Answer == SimulatedPool::ZeroSizeAnswer::Null ? "null" : "a block"));
+      Stored F(Case.File);
+      F.Sim.Pool().AnswerZeroSize(Answer);
+      std::vector<EFI_CAPSULE_HEADER *> List(4, nullptr);
+      UINTN Count = 4;
+      EXPECT_EQ(F.Store->LoadCapsules(F.Store, List.data(), &Count), EFI_VOLUME_CORRUPTED);
+      EXPECT_EQ(Count, 4u);
+      EXPECT_EQ(List, std::vector<EFI_CAPSULE_HEADER *>(4, nullptr));
+      EXPECT_NE(F.Instance().CapsuleFile, nullptr);
+      EXPECT_EQ(F.Store->DeleteCapsuleFile(F.Store), EFI_SUCCESS);
+      EXPECT_EQ(F.Volume.File(TimeName), nullptr);
+      EXPECT_TRUE(F.Sim.Faults().empty());
+    }
   }
 }
 
