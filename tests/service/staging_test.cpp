@@ -4,6 +4,7 @@
 
 #include "service/capsule_staging.h"
 #include "service/service_operations.h"
+#include "support/pool.h"
 #include "tests/service/service_fixture.h"
 
 namespace {
@@ -443,17 +444,18 @@ TEST(Staging, FreeSpaceFailsWithTheVolume) {
 // correctly, so their GetInfo is wrapped on the handles the service opens.
 enum class InfoAnswer { SizeQuerySucceeds, ShortSizeQuery, ShortAnswer };
 InfoAnswer Answer;
+UINTN AnswerSize;  // of the short size query or answer
 EFI_FILE_GET_INFO SimulatorGetInfo;
 EFI_SIMPLE_FILE_SYSTEM_PROTOCOL *RealVolume;
 
 EFI_STATUS EFIAPI MisansweringGetInfo(EFI_FILE_PROTOCOL *This, EFI_GUID *Type, UINTN *Size, VOID *Buffer) {
   if (Buffer == nullptr && Answer == InfoAnswer::SizeQuerySucceeds) return EFI_SUCCESS;
   if (Buffer == nullptr && Answer == InfoAnswer::ShortSizeQuery) {
-    *Size = 8;
+    *Size = AnswerSize;
     return EFI_BUFFER_TOO_SMALL;
   }
   EFI_STATUS Status = SimulatorGetInfo(This, Type, Size, Buffer);
-  if (Buffer != nullptr && Status == EFI_SUCCESS) *Size = 8;
+  if (Buffer != nullptr && Status == EFI_SUCCESS) *Size = AnswerSize;
   return Status;
 }
 
@@ -466,21 +468,42 @@ EFI_STATUS EFIAPI OpenVolumeWithMisansweringRoot(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL
   return Status;
 }
 
+// An answer must reach to the end of the field read: FreeSpace ends at byte
+// 32 of EFI_FILE_SYSTEM_INFO, FileSize at byte 16 of EFI_FILE_INFO.
 TEST(Staging, InformationTooShortForItsFieldIsRefused) {
-  for (InfoAnswer Case : {InfoAnswer::SizeQuerySucceeds, InfoAnswer::ShortSizeQuery, InfoAnswer::ShortAnswer}) {
-    SCOPED_TRACE(testing::Message() << "answer " << static_cast<int>(Case));
-    Answer = Case;
+  const struct {
+    int Line;
+    InfoAnswer Answer;
+    UINTN Size;
+    bool FreeSpaceRead;
+    bool FileInfoRead;
+  } Cases[] = {
+      {__LINE__, InfoAnswer::SizeQuerySucceeds, 0, false, false},
+      {__LINE__, InfoAnswer::ShortSizeQuery, 8, false, false},
+      {__LINE__, InfoAnswer::ShortSizeQuery, 31, false, false},  // and too small for the real answer
+      {__LINE__, InfoAnswer::ShortAnswer, 8, false, false},
+      {__LINE__, InfoAnswer::ShortAnswer, 15, false, false},
+      {__LINE__, InfoAnswer::ShortAnswer, 16, false, true},
+      {__LINE__, InfoAnswer::ShortAnswer, 31, false, true},
+      {__LINE__, InfoAnswer::ShortAnswer, 32, true, true},
+  };
+  for (const auto &Case : Cases) {
+    SCOPED_TRACE(testing::Message() << "line " << Case.Line);
+    Answer = Case.Answer;
+    AnswerSize = Case.Size;
     Prepared F;
     RealVolume = F.Volume.Interface();
     EFI_SIMPLE_FILE_SYSTEM_PROTOCOL Wrapped = {0x00010000, OpenVolumeWithMisansweringRoot};
     F.Instance().Volume = &Wrapped;
     UINT64 FreeSpace = 7;
-    EXPECT_EQ(F.Store->GetFreeSpace(F.Store, 0, 0, &FreeSpace), EFI_DEVICE_ERROR);
-    EXPECT_EQ(FreeSpace, 7u);
+    EXPECT_EQ(F.Store->GetFreeSpace(F.Store, 0, 0, &FreeSpace), Case.FreeSpaceRead ? EFI_SUCCESS : EFI_DEVICE_ERROR);
+    EXPECT_EQ(FreeSpace, Case.FreeSpaceRead ? SimulatedVolume::DefaultFreeSpace : 7u);
 
     EFI_FILE_PROTOCOL *Root = nullptr;
     ASSERT_EQ(OpenVolumeWithMisansweringRoot(&Wrapped, &Root), EFI_SUCCESS);
-    EXPECT_EQ(ReadFileInfo(Root), nullptr);
+    EFI_FILE_INFO *Info = ReadFileInfo(Root);
+    EXPECT_EQ(Info != nullptr, Case.FileInfoRead);
+    if (Info != nullptr) FreeBuffer(Info);
     Root->Close(Root);
     EXPECT_EQ(F.Sim.Volumes().OpenFileCount(), 0u);
     EXPECT_EQ(F.Sim.Pool().LiveBlocks().size(), 2u);
