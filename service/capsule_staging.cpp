@@ -186,10 +186,15 @@ EFI_STATUS ReadCapsuleFile(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL *Volume, CHAR16 *Name
     } else {
       FileSize = Info->FileSize;
       FreeBuffer(Info);
-      Contents = static_cast<UINT8 *>(AllocateBuffer(FileSize));
-      if (Contents == nullptr) Status = EFI_OUT_OF_RESOURCES;
+      // An empty file is neither allocated for nor read: AllocatePool(0) may
+      // give null, which would read as exhausted memory and close the file,
+      // and the layout check refuses the empty image with the file open.
+      if (FileSize != 0) {
+        Contents = static_cast<UINT8 *>(AllocateBuffer(FileSize));
+        if (Contents == nullptr) Status = EFI_OUT_OF_RESOURCES;
+      }
     }
-    if (!EFI_ERROR(Status)) {
+    if (!EFI_ERROR(Status) && FileSize != 0) {
       UINTN Read = FileSize;
       Status = Opened->Read(Opened, &Read, Contents);
       if (!EFI_ERROR(Status) && Read != FileSize) Status = EFI_DEVICE_ERROR;

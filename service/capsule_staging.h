@@ -22,7 +22,8 @@ EFI_STATUS CombineCapsules(UINT8 *Buffer, UINTN *Size, EFI_CAPSULE_HEADER **Caps
 EFI_STATUS WriteCapsuleFile(CapsuleFileStoreInstance *Instance);
 
 // Opens the named file for reading and writing and reads it whole into a new
-// pool buffer; the file is left open in *File.
+// pool buffer (none for an empty file: *Buffer is then null); the file is
+// left open in *File.
 EFI_STATUS ReadCapsuleFile(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL *Volume, CHAR16 *Name, EFI_FILE_PROTOCOL **File,
                            UINT8 **Buffer, UINTN *Size);
 

@@ -182,6 +182,8 @@ TEST(HandOff, ReadRecordTakesTheNameUpToItsNul) {
   Reserved3Set[31] = 0xFF;
   Bytes NoNul = RecordWithNameBytes(Repeated(64, u'A'));  // 64 characters, the NUL would be at 160
   NoNul.resize(160);
+  // The same 64 characters in a longer record, with zeros behind the field.
+  Bytes NoNulInField = RecordWithNameBytes(Repeated(64, u'A'), 200);
   Bytes Longer = MakeRecord(TimeName, 0x40);
   Longer.resize(200, 0xEE);
   Bytes Empty34 = RecordWithNameBytes({0, 0}, 34);
@@ -201,13 +203,20 @@ TEST(HandOff, ReadRecordTakesTheNameUpToItsNul) {
       {__LINE__, Empty34, EFI_SUCCESS, u""},
       {__LINE__, RecordWithNameBytes(TextBytes(u"\\A"), 38), EFI_SUCCESS, u"\\A"},
       {__LINE__, Straddling, EFI_SUCCESS, std::u16string(u"A") + char16_t(0x4200)},
+      // A character with a zero low byte is no NUL: the name goes on behind it.
+      {__LINE__, RecordWithNameBytes(TextBytes(u"\\A\u0100B")), EFI_SUCCESS, u"\\A\u0100B"},
       {__LINE__, FirstByteSet, EFI_UNSUPPORTED, u""},
       {__LINE__, EighthByteSet, EFI_UNSUPPORTED, u""},
       {__LINE__, NoNul, EFI_UNSUPPORTED, u""},
+      {__LINE__, NoNulInField, EFI_UNSUPPORTED, u""},
       {__LINE__, HalfNul, EFI_UNSUPPORTED, u""},
       {__LINE__, RecordWithNameBytes(TextBytes(u"\\A"), 37), EFI_UNSUPPORTED, u""},  // NUL cut off
       {__LINE__, Bytes(33, 0), EFI_UNSUPPORTED, u""},
       {__LINE__, Bytes(32, 0), EFI_UNSUPPORTED, u""},
+      {__LINE__, Bytes(31, 0), EFI_UNSUPPORTED, u""},  // ends before the name field
+      {__LINE__, Bytes(30, 0), EFI_UNSUPPORTED, u""},
+      {__LINE__, Bytes(7, 0), EFI_UNSUPPORTED, u""},  // ends inside Reserved1
+      {__LINE__, Bytes(2, 0), EFI_UNSUPPORTED, u""},
       {__LINE__, Bytes(1, 0), EFI_UNSUPPORTED, u""},
   };
   for (const auto &Case : Cases) {

@@ -21,7 +21,12 @@ int ImageStandIn;
 int StatusCodeStandIn;
 int EnablerStandIn;
 
-EFI_STATUS Start(FirmwareSimulator &Sim) { return CapsuleFileStoreEntry(&ImageStandIn, Sim.SystemTable()); }
+// The simulator points the driver's table references at itself; start-up
+// must find them in the system table alone.
+EFI_STATUS Start(FirmwareSimulator &Sim) {
+  Sim.ClearDriverTables();
+  return CapsuleFileStoreEntry(&ImageStandIn, Sim.SystemTable());
+}
 
 std::vector<EFI_HANDLE> ServiceHandles(FirmwareSimulator &Sim) {
   return Sim.Handles().HandlesWith(CapsuleFileStoreProtocolGuid);
@@ -73,6 +78,10 @@ TEST_F(StartupTest, EntryInstallsTheProtocolOnANewHandle) {
   UINT64 Revision = 0;
   memcpy(&Revision, Interface, sizeof(Revision));
   EXPECT_EQ(Revision, 0x1004u);
+
+  EXPECT_EQ(gSystemTable, Sim.SystemTable());
+  EXPECT_EQ(gBootServices, Sim.BootServices());
+  EXPECT_EQ(gRuntimeServices, Sim.RuntimeServices());
 
   CapsuleFileStoreInstance *Instance = gCapsuleFileStore;
   EXPECT_EQ(memcmp(&Instance->Signature, "CPSR", 4), 0);
