@@ -26,7 +26,7 @@ bool MatchesFilter(const VolumeFilter &Filter, const EFI_DEVICE_PATH_PROTOCOL *D
   EmitDebugMessage(DebugLevelError, DumpMessageFormat, DevicePath, DumpSize);
   EmitDebugMessage(DebugLevelError, DumpMessageFormat, Filter.Path, DumpSize);
   UINTN PathSize = MeasureDevicePath(DevicePath) - EndNodeLength;
-  return PathSize >= Filter.Size && CompareAsciiN(DevicePath, Filter.Path, Filter.Size) == 0;
+  return PathSize >= Filter.Size && CompareBytes(DevicePath, Filter.Path, Filter.Size) == 0;
 }
 
 // Formats the time-based name of a new capsule file into the name buffer. A
