@@ -8,8 +8,11 @@
 
 namespace {
 
-constexpr UINTN OneSecond = 1000000;
 constexpr UINT32 PciRootBridgeHid = 0x0A0341D0;  // PNP0A03
+
+// Drivers just bound may still be bringing their devices up (disks spinning
+// up, USB storage enumerating); the volume search that follows waits for them.
+constexpr UINTN SettleTime = 1000000;  // microseconds: one second
 
 EFI_STATUS DispatchDrivers() { return gDxeServices != nullptr ? gDxeServices->Dispatch() : EFI_NOT_FOUND; }
 
@@ -94,15 +97,14 @@ VOID ConnectListedRow(const ConnectListRow &Row) {
 
 }  // namespace
 
-EFI_STATUS BringUpDevices(const ConnectListRow *Rows) {
+VOID BringUpDevices(const ConnectListRow *Rows) {
   if (Rows[0].DevicePathText != nullptr) {
     ConnectListedPaths(Rows);
     DispatchDrivers();
   } else {
     ConnectEverything();
   }
-  gBootServices->Stall(OneSecond);
-  return EFI_SUCCESS;
+  gBootServices->Stall(SettleTime);
 }
 
 VOID ConnectListedPaths(const ConnectListRow *Rows) {
