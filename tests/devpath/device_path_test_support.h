@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "devpath/device_path_text.h"
+#include "devpath/node_keyword_table.h"
+#include "devpath/node_parsing.h"
 #include "simulator/firmware_simulator.h"
 #include "support/pool.h"
 
@@ -84,11 +86,26 @@ inline void ExpectPaths(const std::vector<PathCase> &Cases) {
   }
 }
 
-// A parser called directly on its exact parameter text, for the nodes it
-// builds without reading past that text.
+// The row of a keyword in the node table; the test fails without one.
+inline const NodeKeyword &KeywordRow(std::u16string_view Keyword) {
+  for (UINTN Index = 0; Index < NodeKeywordCount; ++Index) {
+    if (Keyword == NodeKeywordTable[Index].Keyword) return NodeKeywordTable[Index];
+  }
+  ADD_FAILURE() << "no row for the keyword";
+  return NodeKeywordTable[0];
+}
+
+// The parser of Keyword's row, called directly on Parameters.
+inline EFI_STATUS ParseKeywordNode(std::u16string_view Keyword, CHAR16 *Parameters, EFI_DEVICE_PATH_PROTOCOL **Node) {
+  const NodeKeyword &Row = KeywordRow(Keyword);
+  return Row.Parser(Row, Parameters, Node);
+}
+
+// A keyword's parser called directly on its exact parameter text, for the
+// nodes it builds without reading past that text.
 struct ParserCase {
   int Line;
-  NodeParser Parse;
+  std::u16string_view Keyword;
   std::u16string_view Parameters;
   uint16_t Length;
 };
@@ -98,7 +115,7 @@ inline void ExpectParsedNodes(uint8_t Type, const std::vector<ParserCase> &Cases
     SCOPED_TRACE(Case.Line);
     std::unique_ptr<char16_t[]> Text = ExactParameters(Case.Parameters);
     EFI_DEVICE_PATH_PROTOCOL *Node = nullptr;
-    ASSERT_EQ(Case.Parse(Text.get(), &Node), EFI_SUCCESS);
+    ASSERT_EQ(ParseKeywordNode(Case.Keyword, Text.get(), &Node), EFI_SUCCESS);
     ASSERT_NE(Node, nullptr);
     EXPECT_EQ(Node->Type, Type);
     EXPECT_EQ(NodeLength(Node), Case.Length);

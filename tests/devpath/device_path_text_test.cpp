@@ -1,5 +1,6 @@
 #include "devpath/device_path_text.h"
 
+#include "devpath/node_parsing.h"
 #include "devpath/path_builder.h"
 #include "tests/devpath/device_path_test_support.h"
 
@@ -517,9 +518,7 @@ TEST_F(DevicePathTextTest, NumbersReadAsHexadecimalOnlyAfterTheirPrefix) {
     SCOPED_TRACE(C.Line);
     EXPECT_EQ(HasHexPrefix(C.Text), C.Hex);
     EXPECT_EQ(TextToNumber(C.Text), C.Value);
-    UINT64 Value = 1;
-    TextToNumber64(C.Text, &Value);
-    EXPECT_EQ(Value, C.Value);
+    EXPECT_EQ(TextToNumber64(C.Text), C.Value);
   }
 }
 

@@ -1,4 +1,4 @@
-#include "devpath/hardware_acpi_nodes.h"
+#include "devpath/node_parsing.h"
 
 #include "tests/devpath/device_path_test_support.h"
 

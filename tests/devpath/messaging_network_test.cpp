@@ -1,4 +1,4 @@
-#include "devpath/messaging_network_nodes.h"
+#include "devpath/node_parsing.h"
 
 #include <initializer_list>
 #include <string>
@@ -148,11 +148,12 @@ TEST_F(NetworkNodeTest, Ipv6AddressOriginWords) {
   }
 }
 
+// The protocol of both address nodes: a word, else a number kept to 16 bits.
 TEST_F(NetworkNodeTest, NetworkProtocolWordsAndNumbers) {
   struct ProtocolCase {
     int Line;
     const char16_t *Text;
-    UINT64 Protocol;
+    UINT16 Protocol;
   };
   const ProtocolCase Cases[] = {
       {__LINE__, u"UDP", 17},
@@ -162,12 +163,17 @@ TEST_F(NetworkNodeTest, NetworkProtocolWordsAndNumbers) {
       {__LINE__, u"", 0},
       {__LINE__, u"0x11", 17},
       {__LINE__, u" 47", 47},
-      {__LINE__, u"0x12345", 0x12345},
-      {__LINE__, u"99999999999999999999", ~0ULL},
+      {__LINE__, u"0x12345", 0x2345},
+      {__LINE__, u"99999999999999999999", 0xFFFF},
   };
   for (const ProtocolCase &C : Cases) {
     SCOPED_TRACE(C.Line);
-    EXPECT_EQ(ParseNetworkProtocol(C.Text), C.Protocol);
+    const Bytes Ipv4 = ConvertedPath(u"IPv4(," + std::u16string(C.Text) + u")");
+    const Bytes Ipv6 = ConvertedPath(u"IPv6(," + std::u16string(C.Text) + u")");
+    ASSERT_EQ(Ipv4.size(), 27u + 4);
+    ASSERT_EQ(Ipv6.size(), 60u + 4);
+    EXPECT_EQ(ReadLittleEndian(Ipv4, 16, 2), C.Protocol);
+    EXPECT_EQ(ReadLittleEndian(Ipv6, 40, 2), C.Protocol);
   }
 }
 
@@ -436,7 +442,7 @@ TEST_F(NetworkNodeTest, DnsAllocationFailuresGiveNoNode) {
     EFI_DEVICE_PATH_PROTOCOL Sentinel{};
     EFI_DEVICE_PATH_PROTOCOL *Node = &Sentinel;
     Sim.Pool().FailAllocation(Failing);
-    EXPECT_EQ(ParseDnsNode(Parameters, &Node), EFI_OUT_OF_RESOURCES);
+    EXPECT_EQ(ParseKeywordNode(u"Dns", Parameters, &Node), EFI_OUT_OF_RESOURCES);
     EXPECT_EQ(Node, nullptr);
   }
   Sim.Pool().FailAllocation(0);

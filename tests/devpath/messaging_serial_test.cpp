@@ -1,4 +1,4 @@
-#include "devpath/messaging_serial_nodes.h"
+#include "devpath/node_parsing.h"
 
 #include <algorithm>
 #include <string>
@@ -246,16 +246,16 @@ TEST_F(SerialNodeTest, UartWordsAndNumbers) {
 
 TEST_F(SerialNodeTest, ParsersReadNoFurtherThanTheirText) {
   ExpectParsedNodes(MESSAGING_DEVICE_PATH, {
-      {__LINE__, ParseUartNode, u"", 19},
-      {__LINE__, ParseUartNode, u"D", 19},
-      {__LINE__, ParseUartNode, u"1,8,E", 19},
-      {__LINE__, ParseUartNode, u"1,8,N,1.", 19},
-      {__LINE__, ParseUartFlowCtrlNode, u"", 24},
-      {__LINE__, ParseUartFlowCtrlNode, u"XonXof", 24},
-      {__LINE__, ParseVenMsgNode, u"", 20},
-      {__LINE__, ParseVenMsgNode, u"12345678-9ABC-DEF0-1122-33445566", 20},
-      {__LINE__, ParseVenMsgNode, u"12345678-9ABC-DEF0-1122-334455667788,1", 21},
-      {__LINE__, ParseDebugPortNode, u"", 20},
+      {__LINE__, u"Uart", u"", 19},
+      {__LINE__, u"Uart", u"D", 19},
+      {__LINE__, u"Uart", u"1,8,E", 19},
+      {__LINE__, u"Uart", u"1,8,N,1.", 19},
+      {__LINE__, u"UartFlowCtrl", u"", 24},
+      {__LINE__, u"UartFlowCtrl", u"XonXof", 24},
+      {__LINE__, u"VenMsg", u"", 20},
+      {__LINE__, u"VenMsg", u"12345678-9ABC-DEF0-1122-33445566", 20},
+      {__LINE__, u"VenMsg", u"12345678-9ABC-DEF0-1122-334455667788,1", 21},
+      {__LINE__, u"DebugPort", u"", 20},
   });
 }
 

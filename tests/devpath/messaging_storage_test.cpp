@@ -1,4 +1,4 @@
-#include "devpath/messaging_storage_nodes.h"
+#include "devpath/node_parsing.h"
 
 #include <string>
 

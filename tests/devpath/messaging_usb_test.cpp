@@ -1,4 +1,4 @@
-#include "devpath/messaging_usb_nodes.h"
+#include "devpath/node_parsing.h"
 
 #include <string>
 
@@ -265,13 +265,13 @@ TEST_F(UsbNodeTest, SerialNumberTooLongForANodeIsRefusedNotShortened) {
 
 TEST_F(UsbNodeTest, ParsersReadNoFurtherThanTheirText) {
   ExpectParsedNodes(MESSAGING_DEVICE_PATH, {
-      {__LINE__, ParseUsbClassKeywordNode, u"", 11},
-      {__LINE__, ParseUsbClassKeywordNode, u"1,2,3", 11},
-      {__LINE__, ParseUsbTestAndMeasurementNode, u"1,2", 11},
-      {__LINE__, ParseUsbWwidNode, u"", 10},
-      {__LINE__, ParseUsbWwidNode, u"1,2,3,\"", 12},
-      {__LINE__, ParseUsbWwidNode, u"1,2,3,\"A", 14},
-      {__LINE__, ParseUsbWwidNode, u"1,2,3,\"A\"", 12},
+      {__LINE__, u"UsbClass", u"", 11},
+      {__LINE__, u"UsbClass", u"1,2,3", 11},
+      {__LINE__, u"UsbTestAndMeasurement", u"1,2", 11},
+      {__LINE__, u"UsbWwid", u"", 10},
+      {__LINE__, u"UsbWwid", u"1,2,3,\"", 12},
+      {__LINE__, u"UsbWwid", u"1,2,3,\"A", 14},
+      {__LINE__, u"UsbWwid", u"1,2,3,\"A\"", 12},
   });
 }
 
