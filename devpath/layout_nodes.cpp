@@ -70,10 +70,10 @@ UINTN StoreCharacters(EFI_DEVICE_PATH_PROTOCOL *Node, const NodeField &Field, UI
 }
 
 VOID StoreFixedValue(EFI_DEVICE_PATH_PROTOCOL *Node, const NodeField &Field, UINTN Offset) {
-  if (Field.Guid != nullptr) {
-    CopyMemory(NodeBytes(Node) + Offset, Field.Guid, sizeof(EFI_GUID));
+  if (const EFI_GUID *Guid = FixedGuidOf(Field)) {
+    CopyMemory(NodeBytes(Node) + Offset, Guid, sizeof(EFI_GUID));
   } else {
-    WriteLittleEndian(Node, Offset, Field.Value, Field.Width);
+    WriteLittleEndian(Node, Offset, Field.Data.Value, Field.Width);
   }
 }
 
@@ -126,7 +126,7 @@ UINTN StoreField(EFI_DEVICE_PATH_PROTOCOL *Node, const NodeField &Field, UINTN O
       StoreGuidText(Node, Offset, Text);
       break;
     case FieldText::Word:
-      WriteLittleEndian(Node, Offset, WordValue(*Field.Words, Text), Field.Width);
+      WriteLittleEndian(Node, Offset, WordValue(*Field.Data.Words, Text), Field.Width);
       break;
     case FieldText::Ipv4:
       ParseIpv4Text(Text, Bytes);
@@ -145,7 +145,7 @@ UINTN StoreField(EFI_DEVICE_PATH_PROTOCOL *Node, const NodeField &Field, UINTN O
       StoreMacAddress(Node, Field, Offset, Parameters);
       break;
     case FieldText::HdSignature:
-      StoreHdSignature(Node, Offset, *Field.Words, ParameterAt(Parameters, Field.Parameter - 1), Text);
+      StoreHdSignature(Node, Offset, *Field.Data.Words, ParameterAt(Parameters, Field.Parameter - 1), Text);
       break;
     case FieldText::SasTopology:
       WriteUint16(Node, Offset,

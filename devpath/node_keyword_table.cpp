@@ -13,8 +13,8 @@ namespace {
 // --- Field constructors ----------------------------------------------------------
 
 constexpr NodeField Field(const CHAR8 *Name, UINT16 Offset, UINT16 Width, FieldKind Kind, FieldText Text,
-                          UINT8 Parameter) {
-  return {Name, Offset, Width, Kind, Text, Parameter, 0, 0, nullptr, nullptr};
+                          UINT8 Parameter, FieldData Data = FieldData(UINT64{0})) {
+  return {Name, Offset, Width, Kind, Text, Parameter, 0, Data};
 }
 
 constexpr NodeField Number(const CHAR8 *Name, UINT16 Offset, UINT16 Width, UINT8 Parameter,
@@ -26,13 +26,8 @@ constexpr NodeField Decimal(const CHAR8 *Name, UINT16 Offset, UINT16 Width, UINT
   return Number(Name, Offset, Width, Parameter, FieldText::Decimal);
 }
 
-constexpr NodeField WithWords(NodeField Result, const WordTable &Words) {
-  Result.Words = &Words;
-  return Result;
-}
-
 constexpr NodeField Word(const CHAR8 *Name, UINT16 Offset, UINT16 Width, UINT8 Parameter, const WordTable &Words) {
-  return WithWords(Number(Name, Offset, Width, Parameter, FieldText::Word), Words);
+  return Field(Name, Offset, Width, FieldKind::Number, FieldText::Word, Parameter, &Words);
 }
 
 constexpr NodeField Guid(const CHAR8 *Name, UINT16 Offset, UINT8 Parameter) {
@@ -41,17 +36,13 @@ constexpr NodeField Guid(const CHAR8 *Name, UINT16 Offset, UINT8 Parameter) {
 
 // A field that the keyword fixes: it is not written in the text.
 constexpr NodeField Fixed(const CHAR8 *Name, UINT16 Offset, UINT16 Width, UINT64 Value) {
-  NodeField Result = Field(Name, Offset, Width, FieldKind::Number, FieldText::None, 0);
-  Result.Value = Value;
-  return Result;
+  return Field(Name, Offset, Width, FieldKind::Number, FieldText::None, 0, Value);
 }
 
 constexpr NodeField Reserved(UINT16 Offset, UINT16 Width) { return Fixed("Reserved", Offset, Width, 0); }
 
 constexpr NodeField FixedGuid(const CHAR8 *Name, UINT16 Offset, const EFI_GUID *Value) {
-  NodeField Result = Field(Name, Offset, 16, FieldKind::Guid, FieldText::None, 0);
-  Result.Guid = Value;
-  return Result;
+  return Field(Name, Offset, 16, FieldKind::Guid, FieldText::None, 0, Value);
 }
 
 // A field read only when the parameter Requires is written too.
@@ -346,7 +337,7 @@ constexpr NodeField HdFields[] = {
     Decimal("PartitionNumber", 4, 4, 1),
     Number("PartitionStart", 8, 8, 4),
     Number("PartitionSize", 16, 8, 5),
-    WithWords(Field("Signature", 24, 16, FieldKind::Bytes, FieldText::HdSignature, 3), PartitionFormatWords),
+    Field("Signature", 24, 16, FieldKind::Bytes, FieldText::HdSignature, 3, &PartitionFormatWords),
     Word("MBRType", 40, 1, 2, PartitionFormatWords),
     Word("SignatureType", 41, 1, 2, SignatureTypeWords),
 };
@@ -591,12 +582,12 @@ BOOLEAN HoldsFixedFieldsOf(const EFI_DEVICE_PATH_PROTOCOL *Node, const NodeKeywo
     const NodeField &Field = Row.Layout.Fields[Index];
     if (Field.Text != FieldText::None || Field.Width == 0) continue;
     if (Field.Offset + Field.Width > NodeLength(Node)) return FALSE;
-    if (Field.Guid != nullptr) {
-      const UINT8 *Expected = reinterpret_cast<const UINT8 *>(Field.Guid);
+    if (const EFI_GUID *Guid = FixedGuidOf(Field)) {
+      const UINT8 *Expected = reinterpret_cast<const UINT8 *>(Guid);
       for (UINTN Byte = 0; Byte < sizeof(EFI_GUID); ++Byte) {
         if (NodeBytes(Node)[Field.Offset + Byte] != Expected[Byte]) return FALSE;
       }
-    } else if (ReadLittleEndian(Node, Field.Offset, Field.Width) != Field.Value) {
+    } else if (ReadLittleEndian(Node, Field.Offset, Field.Width) != Field.Data.Value) {
       return FALSE;
     }
   }

@@ -88,20 +88,36 @@ constexpr WordTable FirstCharactersOrNumber(const ParameterWord (&Words)[Count])
 // The offset of a field that starts right after the field before it.
 constexpr UINT16 FollowsPrevious = 0xFFFF;
 
+// What a field's Text needs beside the parameter, one of three by the field:
+// the value a fixed field holds (FieldText::None), the GUID when that field is
+// a FieldKind::Guid, or the words of FieldText::Word and FieldText::HdSignature.
+union FieldData {
+  UINT64 Value;
+  const EFI_GUID *Guid;
+  const WordTable *Words;
+  constexpr FieldData(UINT64 FixedValue) : Value(FixedValue) {}
+  constexpr FieldData(const EFI_GUID *FixedGuid) : Guid(FixedGuid) {}
+  constexpr FieldData(const WordTable *FieldWords) : Words(FieldWords) {}
+};
+
 // One field of a node: where it stands, how its bytes hold it and how the
 // keyword's text writes it.
 struct NodeField {
   const CHAR8 *Name;
-  UINT16 Offset;           // from the node's start, or FollowsPrevious
-  UINT16 Width;            // bytes; 0 for a field that runs to a zero byte or to the node's end
+  UINT16 Offset;    // from the node's start, or FollowsPrevious
+  UINT16 Width;     // bytes; 0 for a field that runs to a zero byte or to the node's end
   FieldKind Kind;
   FieldText Text;
-  UINT8 Parameter;         // its position in the text, from 1; 0 when not written
-  UINT8 Requires;          // read only when this parameter is written too; 0: always read
-  UINT64 Value;            // FieldText::None: the value the field holds
-  const EFI_GUID *Guid;    // FieldText::None with FieldKind::Guid: the GUID it holds
-  const WordTable *Words;  // FieldText::Word and FieldText::HdSignature
+  UINT8 Parameter;  // its position in the text, from 1; 0 when not written
+  UINT8 Requires;   // read only when this parameter is written too; 0: always read
+  FieldData Data;
 };
+static_assert(sizeof(NodeField) == 24, "NodeField stays small: the table is resident in the driver");
+
+// The GUID that a field fixes, or null.
+constexpr const EFI_GUID *FixedGuidOf(const NodeField &Field) {
+  return Field.Text == FieldText::None && Field.Kind == FieldKind::Guid ? Field.Data.Guid : nullptr;
+}
 
 struct NodeLayout {
   const NodeField *Fields;

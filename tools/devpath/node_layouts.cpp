@@ -35,7 +35,7 @@ EFI_GUID GuidAt(const UINT8 *Bytes) {
 const EFI_GUID *VendorGuidOf(const NodeKeyword &Row) {
   if (Row.Layout.Count == 0) return nullptr;
   const NodeField &First = Row.Layout.Fields[0];
-  return First.Offset == 4 && First.Kind == FieldKind::Guid ? First.Guid : nullptr;
+  return First.Offset == 4 ? FixedGuidOf(First) : nullptr;
 }
 
 NodeView ViewOf(const NodeKeyword &Row) { return {Ucs2ToUtf8(Row.Keyword), Row.Layout}; }
@@ -75,7 +75,7 @@ const CHAR16 *KeywordFixing(const EFI_GUID &Guid) {
   for (UINTN Index = 0; Index < NodeKeywordCount; ++Index) {
     const NodeLayout &Layout = NodeKeywordTable[Index].Layout;
     for (UINT8 Field = 0; Field < Layout.Count; ++Field) {
-      const EFI_GUID *Fixed = Layout.Fields[Field].Guid;
+      const EFI_GUID *Fixed = FixedGuidOf(Layout.Fields[Field]);
       if (Fixed != nullptr && SameGuid(*Fixed, Guid)) return NodeKeywordTable[Index].Keyword;
     }
   }
