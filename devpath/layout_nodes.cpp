@@ -12,6 +12,17 @@ namespace {
 constexpr UINT64 LastEthernetInterfaceType = 1;
 constexpr UINTN EthernetAddressSize = 6;
 
+// The first MaxNodeParameters parameters of a text, as NextParameter gives them.
+struct NodeParameters {
+  CHAR16 *Text[MaxNodeParameters];
+};
+
+NodeParameters TakeParameters(CHAR16 *Text) {
+  NodeParameters Parameters;
+  for (CHAR16 *&Parameter : Parameters.Text) Parameter = NextParameter(&Text);
+  return Parameters;
+}
+
 CHAR16 *ParameterAt(const NodeParameters &Parameters, UINTN Position) { return Parameters.Text[Position - 1]; }
 
 // A field's text without a pair of enclosing double quotes, and its length.
@@ -169,8 +180,6 @@ UINTN StoreField(EFI_DEVICE_PATH_PROTOCOL *Node, const NodeField &Field, UINTN O
   return After;
 }
 
-}  // namespace
-
 EFI_STATUS BuildLayoutNode(const NodeKeyword &Row, const NodeParameters &Parameters, EFI_DEVICE_PATH_PROTOCOL **Node) {
   const NodeLayout &Layout = Row.Layout;
   UINT64 Length = Row.Length;
@@ -188,6 +197,8 @@ EFI_STATUS BuildLayoutNode(const NodeKeyword &Row, const NodeParameters &Paramet
   }
   return EFI_SUCCESS;
 }
+
+}  // namespace
 
 EFI_STATUS ParseLayoutNode(const NodeKeyword &Row, CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node) {
   return BuildLayoutNode(Row, TakeParameters(Text), Node);

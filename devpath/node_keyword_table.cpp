@@ -511,7 +511,10 @@ namespace {
 
 constexpr bool IsListKind(FieldKind Kind) { return Kind == FieldKind::NumberList || Kind == FieldKind::DnsList; }
 
-// The highest parameter that a field reads.
+// The first and the last parameter that a field reads.
+constexpr UINT8 FirstParameterOf(const NodeField &Field) {
+  return Field.Text == FieldText::HdSignature ? static_cast<UINT8>(Field.Parameter - 1) : Field.Parameter;
+}
 constexpr UINT8 LastParameterOf(const NodeField &Field) {
   switch (Field.Text) {
     case FieldText::MacAddress:
@@ -525,10 +528,18 @@ constexpr UINT8 LastParameterOf(const NodeField &Field) {
   }
 }
 
+// A field that the layout builder can store: a fixed one reads no parameter,
+// any other reads only the parameters that the builder takes.
+constexpr bool LayoutCanStore(const NodeField &Field) {
+  if (Field.Text == FieldText::None) return Field.Parameter == 0 && Field.Requires == 0;
+  if (Field.Text == FieldText::EachParameter || Field.Text == FieldText::AddressFamily) return false;
+  return FirstParameterOf(Field) >= 1 && LastParameterOf(Field) <= MaxNodeParameters;
+}
+
 // The length of the fixed part that a layout describes: its fields follow one
 // another from the header on, each text field adds the zero byte that ends
 // it, and a field that runs to the node's end (or a list) comes last. 0 when
-// the layout breaks these rules or reads more parameters than a parser takes.
+// the layout breaks these rules.
 constexpr UINT16 FixedPartOf(const NodeLayout &Layout) {
   UINT16 End = 4;
   bool AfterText = false;
@@ -536,7 +547,6 @@ constexpr UINT16 FixedPartOf(const NodeLayout &Layout) {
     const NodeField &Field = Layout.Fields[Index];
     bool Follows = Field.Offset == FollowsPrevious;
     if ((Follows && !AfterText) || (!Follows && (AfterText || Field.Offset != End))) return 0;
-    if (LastParameterOf(Field) > MaxNodeParameters) return 0;
     bool Last = Index + 1 == Layout.Count;
     if (Field.Kind == FieldKind::AsciiEnd) {
       AfterText = true;
@@ -550,15 +560,17 @@ constexpr UINT16 FixedPartOf(const NodeLayout &Layout) {
   return End;
 }
 
-// A fixed node's length is its fields' bytes; a variable node's is the fixed
-// part of its layout.
+// A fixed node's length is its fields' bytes, and a variable node's the fixed
+// part of its layout; a row built from its layout alone has only fields that
+// the layout builder can store.
 constexpr bool RowFitsItsLayout(const NodeKeyword &Row) {
   if (Row.Shape == NodeShape::Generic) return Row.Layout.Count == 0;
   if (Row.Layout.Count == 0 || FixedPartOf(Row.Layout) != Row.Length) return false;
-  if (Row.Shape == NodeShape::Variable) return true;
   for (UINT8 Index = 0; Index < Row.Layout.Count; ++Index) {
     const NodeField &Field = Row.Layout.Fields[Index];
-    if (Field.Width == 0 || IsListKind(Field.Kind) || Field.Kind == FieldKind::AsciiEnd) return false;
+    bool SizedByText = Field.Width == 0 || IsListKind(Field.Kind) || Field.Kind == FieldKind::AsciiEnd;
+    if (Row.Shape == NodeShape::Fixed && SizedByText) return false;
+    if (Row.Parser == ParseLayoutNode && !LayoutCanStore(Field)) return false;
   }
   return true;
 }

@@ -28,7 +28,7 @@ enum class FieldKind : UINT8 {
 // How the keyword's text writes a field, and so how the converter reads it.
 // Numbers without digits read as 0; a value is kept to the field's width.
 enum class FieldText : UINT8 {
-  None,               // not written: the field holds Value (or the GUID at Guid)
+  None,               // not written: the field holds the fixed value or GUID of its Data
   Decimal,            // a number, usually written in decimal (0x makes it hexadecimal)
   Hex,                // a number, usually written in hexadecimal after 0x
   HexOrAllOnes,       // as Hex; an empty parameter stands for all ones (any)
@@ -37,7 +37,7 @@ enum class FieldText : UINT8 {
   EisaId,             // a compressed EISA identifier such as PNP0A03
   OptionalEisaId,     // as EisaId; empty or beginning with '0' for none (0)
   Guid,               // 8-4-4-4-12; a malformed GUID leaves the field zero
-  Word,               // one of Words, or what Words says for any other text
+  Word,               // one of the Data's words, or what they say for any other text
   Ipv4,               // a dotted address; a malformed one leaves the field zero
   Ipv6,               // an IPv6 address; a malformed one leaves the field zero
   HexBytes,           // hexadecimal digit pairs, first pair first; a non-digit leaves the field zero
@@ -46,8 +46,9 @@ enum class FieldText : UINT8 {
   FittedCharacters,   // as Characters, cut to what the 16-bit node length can hold
   MacAddress,         // as HexBytes, 6 bytes for the interface types 0 and 1 (the next
                       // parameter), else Width
-  HdSignature,        // as the signature type (the parameter before) says: its number for
-                      // MBR, a GUID for GPT, else nothing
+  HdSignature,        // as the partition format that the signature type (the parameter
+                      // before) gives by the Data's words says: its number for MBR, a GUID
+                      // for GPT, else nothing
   SasTopology,        // device type, location, connection and drive bay: four parameters
   Eui64,              // up to eight '-'-separated hexadecimal bytes, the first stored last
   IscsiLoginOptions,  // header digest, data digest and authentication: three parameters

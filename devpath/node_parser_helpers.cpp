@@ -35,12 +35,6 @@ CHAR16 *NextParameter(CHAR16 **Cursor) {
   return Start;
 }
 
-NodeParameters TakeParameters(CHAR16 *Text) {
-  NodeParameters Parameters;
-  for (CHAR16 *&Parameter : Parameters.Text) Parameter = NextParameter(&Text);
-  return Parameters;
-}
-
 BOOLEAN HasHexPrefix(const CHAR16 *Text) {
   if (Text == nullptr) return FALSE;
   while (*Text == u' ') ++Text;

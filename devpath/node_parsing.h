@@ -25,12 +25,6 @@ EFI_STATUS CreateDeviceNode(UINT8 Type, UINT8 SubType, UINT64 Length, EFI_DEVICE
 // past the ','. Once the parameters run out it gives empty texts. Never null.
 CHAR16 *NextParameter(CHAR16 **Cursor);
 
-// The first MaxNodeParameters parameters of a text, as NextParameter gives them.
-struct NodeParameters {
-  CHAR16 *Text[MaxNodeParameters];
-};
-NodeParameters TakeParameters(CHAR16 *Text);
-
 // TRUE when a number text is hexadecimal: after spaces and '0's an 'x' or 'X'.
 BOOLEAN HasHexPrefix(const CHAR16 *Text);
 
@@ -64,12 +58,9 @@ EFI_STATUS ParseFilePathNode(const CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node
 
 // --- The layout builder ------------------------------------------------------
 
-// The node of Row, as long as its fixed part and the texts of its text-sized
-// fields need, with every field of its layout stored from Parameters.
-// Statuses as NodeParser.
-EFI_STATUS BuildLayoutNode(const NodeKeyword &Row, const NodeParameters &Parameters, EFI_DEVICE_PATH_PROTOCOL **Node);
-
-// The parser of every row whose layout says all: BuildLayoutNode on the text.
+// The parser of every row whose layout says all: the node of Row, as long as
+// its fixed part and the texts of its text-sized fields need, with every field
+// of its layout read from its parameter.
 EFI_STATUS ParseLayoutNode(const NodeKeyword &Row, CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node);
 
 // --- Generic nodes (Path, HardwarePath, AcpiPath, Msg, MediaPath, BbsPath) ---

@@ -30,12 +30,16 @@ EFI_GUID GuidAt(const UINT8 *Bytes) {
   return Guid;
 }
 
-// The GUID that a row fixes at the start of a Vendor-defined node's data, which
-// then names the node; null for other rows.
-const EFI_GUID *VendorGuidOf(const NodeKeyword &Row) {
+// The field of a row that fixes the GUID at the start of a Vendor-defined
+// node's data, which then names the node; null for other rows.
+const NodeField *VendorGuidField(const NodeKeyword &Row) {
   if (Row.Layout.Count == 0) return nullptr;
   const NodeField &First = Row.Layout.Fields[0];
-  return First.Offset == 4 ? FixedGuidOf(First) : nullptr;
+  return First.Offset == sizeof(EFI_DEVICE_PATH_PROTOCOL) && FixedGuidOf(First) != nullptr ? &First : nullptr;
+}
+
+bool HoldsFixedGuid(const UINT8 *Bytes, size_t Length, const NodeField &Field) {
+  return Length >= Field.Offset + Field.Width && SameGuid(*FixedGuidOf(Field), GuidAt(Bytes + Field.Offset));
 }
 
 NodeView ViewOf(const NodeKeyword &Row) { return {Ucs2ToUtf8(Row.Keyword), Row.Layout}; }
@@ -48,10 +52,10 @@ bool FindView(const UINT8 *Bytes, size_t Length, UINT8 Type, UINT8 SubType, Node
   for (UINTN Index = 0; Index < NodeKeywordCount; ++Index) {
     const NodeKeyword &Row = NodeKeywordTable[Index];
     if (Row.Shape == NodeShape::Generic || Row.Type != Type || Row.SubType != SubType) continue;
-    const EFI_GUID *Vendor = VendorGuidOf(Row);
+    const NodeField *Vendor = VendorGuidField(Row);
     if (Vendor == nullptr) {
       if (First == nullptr) First = &Row;
-    } else if (Length >= 20 && SameGuid(*Vendor, GuidAt(Bytes + 4))) {
+    } else if (HoldsFixedGuid(Bytes, Length, *Vendor)) {
       *View = ViewOf(Row);
       return true;
     }
