@@ -143,6 +143,53 @@ TEST(Staging, AListTooSmallReportsTheCountNeeded) {
   EXPECT_TRUE(F.Sim.Faults().empty());
 }
 
+// An image that a too-small list left unlisted has handed out no pointer, so
+// whatever image replaces it frees it; an image whose capsules were listed
+// stays, as the consumer may still hold them. Asking again with a larger list
+// keeps one image, not two.
+TEST(Staging, OnlyAnImageNothingWasListedFromIsFreedWhenReplaced) {
+  const Bytes A = MakeCapsule(0x40, 1), B = MakeCapsule(0x60, 2);
+  enum class Next { LoadWithRoom, LoadTooSmall, Save };
+  const struct {
+    int Line;
+    UINTN FirstRoom;
+    Next Then;
+    bool FirstFreed;
+  } Cases[] = {
+      {__LINE__, 1, Next::LoadWithRoom, true},   // the documented ask-again pattern
+      {__LINE__, 1, Next::LoadTooSmall, true},
+      {__LINE__, 1, Next::Save, true},
+      {__LINE__, 2, Next::LoadWithRoom, false},  // capsules handed out
+      {__LINE__, 2, Next::LoadTooSmall, false},
+      {__LINE__, 2, Next::Save, false},
+  };
+  for (const auto &Case : Cases) {
+    SCOPED_TRACE(testing::Message() << "line " << Case.Line);
+    Stored F(Join({CombinedHeader(2), A, B}));
+    std::vector<EFI_CAPSULE_HEADER *> List(2, nullptr);
+    UINTN Count = Case.FirstRoom;
+    EXPECT_EQ(F.Store->LoadCapsules(F.Store, List.data(), &Count),
+              Case.FirstRoom < 2 ? EFI_OUT_OF_RESOURCES : EFI_SUCCESS);
+    UINT8 *First = F.Instance().Image;
+    ASSERT_NE(First, nullptr);
+
+    Count = Case.Then == Next::LoadWithRoom ? 2 : 1;
+    EFI_STATUS Status = Case.Then == Next::Save ? F.Save({A}) : F.Store->LoadCapsules(F.Store, List.data(), &Count);
+    EXPECT_EQ(Status, Case.Then == Next::LoadTooSmall ? EFI_OUT_OF_RESOURCES : EFI_SUCCESS);
+    UINT8 *Second = F.Instance().Image;
+    ASSERT_NE(Second, First);
+
+    const auto &Blocks = F.Sim.Pool().LiveBlocks();
+    EXPECT_EQ(Blocks.count(First), Case.FirstFreed ? 0u : 1u);
+    EXPECT_EQ(Blocks.count(Second), 1u);
+    if (Case.Then == Next::LoadWithRoom) {
+      EXPECT_EQ(reinterpret_cast<UINT8 *>(List[0]), Second + 16);
+      EXPECT_EQ(Blocks.size(), Case.FirstFreed ? 3u : 4u) << "instance, name buffer and the images kept";
+    }
+    EXPECT_TRUE(F.Sim.Faults().empty());
+  }
+}
+
 TEST(Staging, ACombinedFileOfNoCapsulesListsNone) {
   Stored F(CombinedHeader(0));
   std::vector<EFI_CAPSULE_HEADER *> List(1, nullptr);
