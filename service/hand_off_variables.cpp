@@ -32,31 +32,13 @@ UINTN StoredNameLength(const UINT8 *Record, UINTN RecordSize) {
   return 0;
 }
 
-}  // namespace
-
-EFI_STATUS WriteHandOffVariables(UINTN ImageSize, const CHAR16 *NameBuffer) {
-  DiskCapsuleRecord Record;
-  ZeroMemory(&Record, sizeof(Record));
-  Record.ImageSize = static_cast<UINT32>(ImageSize);
-  CopyMemory(Record.FileName, NameBuffer, FileNameBufferSize);
-
-  EFI_STATUS Status = gRuntimeServices->SetVariable(const_cast<CHAR16 *>(HandOffRecordName),
-                                                    GuidArgument(CapsuleVariableGuid), CapsuleVariableAttributes,
-                                                    sizeof(Record), &Record);
-  if (EFI_ERROR(Status)) return Status;
-
-  UINT64 Flag = 0;
-  return gRuntimeServices->SetVariable(const_cast<CHAR16 *>(HandOffFlagName), GuidArgument(CapsuleVariableGuid),
-                                       CapsuleVariableAttributes, sizeof(Flag), &Flag);
-}
-
-EFI_STATUS ReadHandOffRecord(CHAR16 *NameBuffer) {
+// As ReadHandOffRecord, but EFI_NOT_FOUND when there is no record at all.
+EFI_STATUS ReadStoredName(CHAR16 *NameBuffer) {
   CHAR16 *Name = const_cast<CHAR16 *>(HandOffRecordName);
   UINTN Size = 0;
-  if (gRuntimeServices->GetVariable(Name, GuidArgument(CapsuleVariableGuid), nullptr, &Size, nullptr) !=
-      EFI_BUFFER_TOO_SMALL) {
-    return EFI_UNSUPPORTED;
-  }
+  EFI_STATUS Query = gRuntimeServices->GetVariable(Name, GuidArgument(CapsuleVariableGuid), nullptr, &Size, nullptr);
+  if (Query == EFI_NOT_FOUND) return EFI_NOT_FOUND;
+  if (Query != EFI_BUFFER_TOO_SMALL) return EFI_UNSUPPORTED;
   UINT8 *Record = static_cast<UINT8 *>(AllocateBuffer(Size));
   if (Record == nullptr) return EFI_UNSUPPORTED;
 
@@ -75,11 +57,49 @@ EFI_STATUS ReadHandOffRecord(CHAR16 *NameBuffer) {
   return NameLength != 0 ? EFI_SUCCESS : EFI_UNSUPPORTED;
 }
 
+// "CapsuleUpdateData" already holds the UINT64 0 under the hand-off attributes.
+bool FlagIsStored() {
+  UINT64 Flag = 1;
+  UINT32 Attributes = 0;
+  UINTN Size = sizeof(Flag);
+  EFI_STATUS Status = gRuntimeServices->GetVariable(const_cast<CHAR16 *>(HandOffFlagName),
+                                                    GuidArgument(CapsuleVariableGuid), &Attributes, &Size, &Flag);
+  return Status == EFI_SUCCESS && Size == sizeof(Flag) && Attributes == CapsuleVariableAttributes && Flag == 0;
+}
+
+}  // namespace
+
+EFI_STATUS WriteHandOffVariables(UINTN ImageSize, const CHAR16 *NameBuffer) {
+  DiskCapsuleRecord Record;
+  ZeroMemory(&Record, sizeof(Record));
+  Record.ImageSize = static_cast<UINT32>(ImageSize);
+  CopyMemory(Record.FileName, NameBuffer, FileNameBufferSize);
+
+  EFI_STATUS Status = gRuntimeServices->SetVariable(const_cast<CHAR16 *>(HandOffRecordName),
+                                                    GuidArgument(CapsuleVariableGuid), CapsuleVariableAttributes,
+                                                    sizeof(Record), &Record);
+  if (EFI_ERROR(Status)) return Status;
+
+  // Some firmware rewrites its whole variable store on every SetVariable, and
+  // not safely against a power cut: a write that would change nothing is left out.
+  if (FlagIsStored()) return EFI_SUCCESS;
+  UINT64 Flag = 0;
+  return gRuntimeServices->SetVariable(const_cast<CHAR16 *>(HandOffFlagName), GuidArgument(CapsuleVariableGuid),
+                                       CapsuleVariableAttributes, sizeof(Flag), &Flag);
+}
+
+EFI_STATUS ReadHandOffRecord(CHAR16 *NameBuffer) {
+  return EFI_ERROR(ReadStoredName(NameBuffer)) ? EFI_UNSUPPORTED : EFI_SUCCESS;
+}
+
 EFI_STATUS WithdrawHandOffRecord(const CHAR16 *NameBuffer) {
-  // Only a record read whole and naming another file is kept: one that cannot
-  // be read now may still name this file.
+  // Without a record there is nothing to delete. Otherwise only a record read
+  // whole and naming another file is kept: one that cannot be read now may
+  // still name this file.
   CHAR16 StoredName[FileNameBufferSize / sizeof(CHAR16)];
-  if (!EFI_ERROR(ReadHandOffRecord(StoredName)) && CompareText(StoredName, NameBuffer) != 0) return EFI_SUCCESS;
+  EFI_STATUS Read = ReadStoredName(StoredName);
+  if (Read == EFI_NOT_FOUND) return EFI_SUCCESS;
+  if (!EFI_ERROR(Read) && CompareText(StoredName, NameBuffer) != 0) return EFI_SUCCESS;
   EFI_STATUS Status = gRuntimeServices->SetVariable(const_cast<CHAR16 *>(HandOffRecordName),
                                                     GuidArgument(CapsuleVariableGuid), CapsuleVariableAttributes, 0,
                                                     nullptr);
