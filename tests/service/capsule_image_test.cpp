@@ -11,20 +11,6 @@
 
 namespace {
 
-Bytes Join(std::initializer_list<Bytes> Parts) {
-  Bytes All;
-  for (const Bytes &Part : Parts) All.insert(All.end(), Part.begin(), Part.end());
-  return All;
-}
-
-Bytes CombinedHeader(UINT8 Count, UINT8 Version = 1) {
-  Bytes Header(16, 0);
-  memcpy(Header.data(), "LSPC", 4);
-  Header[4] = Version;
-  Header[5] = Count;
-  return Header;
-}
-
 Bytes WithSize(Bytes Capsule, UINT32 Size) {
   memcpy(Capsule.data() + offsetof(EFI_CAPSULE_HEADER, CapsuleImageSize), &Size, sizeof(Size));
   return Capsule;

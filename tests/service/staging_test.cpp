@@ -10,20 +10,6 @@ namespace {
 
 const std::u16string TimeName = u"\\BIOS_094501.cap";
 
-Bytes Join(std::initializer_list<Bytes> Parts) {
-  Bytes All;
-  for (const Bytes &Part : Parts) All.insert(All.end(), Part.begin(), Part.end());
-  return All;
-}
-
-Bytes CombinedHeader(UINT8 Count) {
-  Bytes Header(16, 0);
-  memcpy(Header.data(), "LSPC", 4);
-  Header[4] = 1;
-  Header[5] = Count;
-  return Header;
-}
-
 // A capsule whose GUID begins with the bytes "LSPC".
 Bytes LspcCapsule(UINT32 Size) {
   Bytes Capsule = MakeCapsule(Size, 9);
