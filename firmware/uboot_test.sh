@@ -41,14 +41,26 @@ clock_base=2024-05-06T23:05:00
 clock_options=(-rtc "base=$clock_base,clock=vm" -icount shift=6,sleep=off)
 
 # name               disks             between the boots
-# Disks are listed in QEMU's order, separated by commas; each is its
-# partitions joined by '+', each a FAT volume:
+# Disks are listed in QEMU's order, separated by commas, each as
+# [ro:][mbr:]PARTITIONS[@BUS]: its partitions joined by '+', each a FAT volume,
+# in a GPT or, with "mbr:", an MBR partition table:
 #   esp    an EFI system partition with the boot files; U-Boot keeps its
 #          variables in the first EFI system partition
 #   vars   an empty EFI system partition
 #   boot   a basic data partition marked bootable, with the boot files
 #   data   an empty basic data partition
-# "ro:" attaches a disk read-only. U-Boot boots from the first disk only.
+# or "whole": one FAT volume on the whole disk, without a partition table.
+# "ro:" attaches a disk read-only. BUS (virtio when not given) is the storage
+# U-Boot reaches it through:
+#   ahci   an AHCI controller on the pc machine
+#   ide    the pc machine's PIIX IDE controller
+#   usb    USB mass storage behind an EHCI controller
+#   nvme   an NVMe controller; U-Boot finds it only once "nvme scan" is typed
+#          on its console, and boots from it only when told to
+#   sata   the q35 machine's built-in AHCI controller (q35 for the scenario)
+# U-Boot's autoboot tries the first USB, AHCI, virtio and IDE disk in this
+# order and boots the first that holds boot files; it names its volumes in
+# the order it found the disks (the whole disk on virtio before the ESP on IDE).
 # Between the boots: move-to-data moves the capsule file to the first data
 # volume, delete deletes it, truncate:N cuts it to N bytes.
 scenario_table=(
@@ -59,16 +71,24 @@ scenario_table=(
   "read-only-first    ro:boot,vars  -"
   "name-without-file  esp          delete"
   "truncated-file     esp          truncate:8000"
+  "ahci-disk          esp@ahci     -"
+  "ide-disk           esp@ide      -"
+  "usb-disk           esp@usb      -"
+  "nvme-disk          esp@nvme     -"
+  "q35-sata-disk      esp@sata     -"
+  "mbr-esp            mbr:esp      -"
+  "whole-disk-fat     whole,esp@ide  -"
 )
 
 partition_kib=$((30 * 1024))  # each partition; room for the 16 MiB capsule
 partition_sectors=$((partition_kib * 2))
-declare -A partition_kinds=(
+declare -A gpt_kinds=(
   [esp]='type=U, name="EFI system"'
   [vars]='type=U, name="EFI system"'
   [boot]='type=EBD0A0A2-B9E5-4433-87C0-68B6B72699C7, attrs="LegacyBIOSBootable", name="boot"'
   [data]='type=EBD0A0A2-B9E5-4433-87C0-68B6B72699C7, name="data"'
 )
+declare -A mbr_kinds=([esp]='type=ef' [vars]='type=ef' [boot]='type=c, bootable' [data]='type=c')
 
 passed=0
 failed=0
@@ -94,52 +114,121 @@ check() {  # check DESCRIPTION COMMAND...: one host check, logged in the scenari
 # --- Disks -------------------------------------------------------------------
 
 # Fills volumes[] ("IMAGE@@OFFSET"), volume_names[], volume_readonly[],
-# esp_volume (index of the EFI system partition) and drive_options[].
+# esp_volume (index of the EFI system partition), machine, drive_options[]
+# and console_input (what is typed on U-Boot's console).
 make_disks() {
   local layout=$1 disk_index=0 spec
   volumes=() volume_names=() volume_readonly=() drive_options=()
   esp_volume=
+  machine=pc
+  console_input=
+  declare -A bus_disks=()
   IFS=, read -ra specs <<<"$layout"
   for spec in "${specs[@]}"; do
-    local readonly=off note=
+    local readonly=off note= table=gpt bus=virtio
     if [[ $spec == ro:* ]]; then
       readonly=on
       note=', read-only'
       spec=${spec#ro:}
     fi
-    local image=$dir/disk$disk_index.img
+    if [[ $spec == mbr:* ]]; then
+      table=mbr
+      spec=${spec#mbr:}
+    fi
+    if [[ $spec == *@* ]]; then
+      bus=${spec#*@}
+      spec=${spec%@*}
+    fi
+    local image=$dir/disk$disk_index.img first=2048
     IFS=+ read -ra parts <<<"$spec"
-    truncate -s $(((2 + ${#parts[@]} * partition_kib / 1024) * 1024 * 1024)) "$image"
-    local table='label: gpt' index=0 part
-    for part in "${parts[@]}"; do
-      table+=$'\n'"start=$((2048 + index * partition_sectors)), size=${partition_kib}KiB, ${partition_kinds[$part]}"
-      index=$((index + 1))
-    done
-    sfdisk --quiet "$image" <<<"$table"
-    index=0
-    for part in "${parts[@]}"; do
-      local sector=$((2048 + index * partition_sectors))
-      local label=${part^^}${#volumes[@]}
-      # mkfs.fat warns that the file is larger than the partition; that is the GPT.
-      local output
-      output=$(mkfs.fat --offset "$sector" -n "$label" "$image" "$partition_kib" 2>&1) ||
-        { echo "$output" >&2; return 1; }
-      local volume="$image@@$((sector * 512))"
-      if [[ $part == esp || $part == vars ]] && [ -z "$esp_volume" ]; then esp_volume=${#volumes[@]}; fi
-      if [[ $part == esp || $part == boot ]]; then
-        mmd -i "$volume" ::/EFI ::/EFI/BOOT
-        mcopy -i "$volume" "$build/TestConsumer.efi" ::/EFI/BOOT/BOOTX64.EFI
-        mcopy -i "$volume" "$build/CapsuleFileStore.efi" ::/CapsuleFileStore.efi
-        printf '%s\n' "$scenario" | mcopy -i "$volume" - ::/SCENARIO.TXT
+    if [ "$spec" = whole ]; then
+      truncate -s $((partition_kib * 1024)) "$image"
+      first=0
+    else
+      truncate -s $(((2 + ${#parts[@]} * partition_kib / 1024) * 1024 * 1024)) "$image"
+      partition_disk "$image" "$table" "${parts[@]}"
+    fi
+    [ "$bus" = virtio ] || note+=", $bus"
+    [ "$table" = gpt ] || note+=", MBR"
+    local index
+    for index in "${!parts[@]}"; do
+      local label=${parts[$index]^^}${#volumes[@]}
+      make_volume "$image" "${parts[$index]}" $((first + index * partition_sectors)) "$label"
+      if [ "$spec" = whole ]; then
+        volume_names+=("disk $disk_index as a whole ($label$note)")
+      else
+        volume_names+=("disk $disk_index partition $((index + 1)) ($label$note)")
       fi
-      volumes+=("$volume")
-      volume_names+=("disk $disk_index partition $((index + 1)) ($label$note)")
       volume_readonly+=("$readonly")
-      index=$((index + 1))
     done
-    drive_options+=(-drive "if=virtio,format=raw,file=$image,readonly=$readonly")
+    attach_disk "$image" "$readonly" "$bus" "${bus_disks[$bus]:-0}"
+    bus_disks[$bus]=$((${bus_disks[$bus]:-0} + 1))
     disk_index=$((disk_index + 1))
   done
+}
+
+partition_disk() {  # partition_disk IMAGE gpt|mbr KIND...
+  local image=$1 table=$2 index=0 part lines
+  shift 2
+  if [ "$table" = mbr ]; then lines='label: dos'; else lines='label: gpt'; fi
+  for part in "$@"; do
+    local kind=${gpt_kinds[$part]}
+    [ "$table" = gpt ] || kind=${mbr_kinds[$part]}
+    lines+=$'\n'"start=$((2048 + index * partition_sectors)), size=${partition_kib}KiB, $kind"
+    index=$((index + 1))
+  done
+  sfdisk --quiet "$image" <<<"$lines"
+}
+
+# A FAT volume of kind KIND at sector START of IMAGE, added to volumes[].
+make_volume() {  # make_volume IMAGE KIND START LABEL
+  local image=$1 part=$2 sector=$3 label=$4
+  # mkfs.fat warns that the file is larger than the partition; that is the GPT.
+  local output
+  output=$(mkfs.fat --offset "$sector" -n "$label" "$image" "$partition_kib" 2>&1) ||
+    { echo "$output" >&2; return 1; }
+  local volume="$image@@$((sector * 512))"
+  if [[ $part == esp || $part == vars ]] && [ -z "$esp_volume" ]; then esp_volume=${#volumes[@]}; fi
+  if [[ $part == esp || $part == boot ]]; then
+    mmd -i "$volume" ::/EFI ::/EFI/BOOT
+    mcopy -i "$volume" "$build/TestConsumer.efi" ::/EFI/BOOT/BOOTX64.EFI
+    mcopy -i "$volume" "$build/CapsuleFileStore.efi" ::/CapsuleFileStore.efi
+    printf '%s\n' "$scenario" | mcopy -i "$volume" - ::/SCENARIO.TXT
+  fi
+  volumes+=("$volume")
+}
+
+# Adds the QEMU options that attach IMAGE as the N-th disk (from 0) of BUS.
+attach_disk() {  # attach_disk IMAGE READONLY BUS N
+  local image=$1 readonly=$2 bus=$3 number=$4
+  local id=$bus$number
+  local drive="if=none,id=$id,format=raw,file=$image,readonly=$readonly"
+  case $bus in
+    virtio) drive_options+=(-drive "if=virtio,format=raw,file=$image,readonly=$readonly") ;;
+    ahci)
+      [ "$number" -gt 0 ] || drive_options+=(-device ahci,id=ahci)
+      drive_options+=(-drive "$drive" -device "ide-hd,drive=$id,bus=ahci.$number")
+      ;;
+    ide) drive_options+=(-drive "$drive" -device "ide-hd,drive=$id,bus=ide.$((number / 2)),unit=$((number % 2))") ;;
+    sata)
+      machine=q35
+      drive_options+=(-drive "$drive" -device "ide-hd,drive=$id,bus=ide.$number")
+      ;;
+    usb)
+      [ "$number" -gt 0 ] || drive_options+=(-device usb-ehci,id=ehci)
+      drive_options+=(-drive "$drive" -device "usb-storage,drive=$id,bus=ehci.0")
+      ;;
+    nvme)
+      drive_options+=(-drive "$drive" -device "nvme,drive=$id,serial=capsule$number")
+      # The key stops the autoboot; the console may lose the first characters
+      # of the next line, so that line is one that may fail.
+      console_input=$'\n\necho console ready\nnvme scan\nsetenv devnum 0\nrun nvme_boot\n'
+      ;;
+    *)
+      echo "unknown bus: $bus" >&2
+      return 1
+      ;;
+  esac
 }
 
 # The capsule files (BIOS_*.cap) in a volume's root, one name a line.
@@ -163,9 +252,10 @@ boot() {  # boot N: runs QEMU until the consumer resets
   boot_number=$1
   local log=$dir/boot$1.log start status=0
   start=$(date +%s%N)
-  timeout "$boot_limit" qemu-system-x86_64 -machine pc -m 256M -bios "$rom" \
-    -nic none -display none -monitor none -serial "file:$log" -no-reboot \
-    "${clock_options[@]}" "${drive_options[@]}" || status=$?
+  printf '%s' "$console_input" >"$dir/console-input.txt"
+  timeout "$boot_limit" qemu-system-x86_64 -machine "$machine" -m 256M -bios "$rom" \
+    -nic none -display none -monitor none -serial stdio -no-reboot \
+    "${clock_options[@]}" "${drive_options[@]}" <"$dir/console-input.txt" >"$log" || status=$?
   local tenths=$((($(date +%s%N) - start) / 100000000))
   boot_seconds[$1]="$((tenths / 10)).$((tenths % 10))"
   boot_status[$1]=$status

@@ -30,6 +30,8 @@ inline constexpr UINT32 SecondVolumeCapsules[] = {2048, 1000};
 inline constexpr UINT32 ReadOnlyFirstCapsule[] = {3000};
 inline constexpr UINT32 MissingFileCapsule[] = {1024};
 inline constexpr UINT32 TruncatedCapsules[] = {4096, 8192};
+// Sizes that end inside a cluster and span several: each storage kind, one set.
+inline constexpr UINT32 StorageKindCapsules[] = {333, 70001, 4096};
 
 inline constexpr Scenario Scenarios[] = {
     {"one-capsule", 1, SizeList(OneCapsule), Retrieval::CapsulesReturned},
@@ -39,6 +41,13 @@ inline constexpr Scenario Scenarios[] = {
     {"read-only-first", 5, SizeList(ReadOnlyFirstCapsule), Retrieval::CapsulesReturned},
     {"name-without-file", 6, SizeList(MissingFileCapsule), Retrieval::NameWithoutFile},
     {"truncated-file", 7, SizeList(TruncatedCapsules), Retrieval::TruncatedFile},
+    {"ahci-disk", 8, SizeList(StorageKindCapsules), Retrieval::CapsulesReturned},
+    {"ide-disk", 9, SizeList(StorageKindCapsules), Retrieval::CapsulesReturned},
+    {"usb-disk", 10, SizeList(StorageKindCapsules), Retrieval::CapsulesReturned},
+    {"nvme-disk", 11, SizeList(StorageKindCapsules), Retrieval::CapsulesReturned},
+    {"q35-sata-disk", 12, SizeList(StorageKindCapsules), Retrieval::CapsulesReturned},
+    {"mbr-esp", 13, SizeList(StorageKindCapsules), Retrieval::CapsulesReturned},
+    {"whole-disk-fat", 14, SizeList(StorageKindCapsules), Retrieval::CapsulesReturned},
 };
 
 constexpr UINTN MaximumScenarioCapsules = 4;  // room in the consumer's capsule lists
