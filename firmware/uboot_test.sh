@@ -78,7 +78,28 @@ scenario_table=(
   "q35-sata-disk      esp@sata     -"
   "mbr-esp            mbr:esp      -"
   "whole-disk-fat     whole,esp@ide  -"
+  "filter-second-disk   esp,data            -"
+  "filter-connect-list  esp@ahci,data@ahci  -"
+  "filter-no-disk       esp,data            -"
 )
+
+# The filter scenarios run a driver built with these settings. The texts are
+# the device paths of U-Boot 2023.01: its root node, then for a virtio disk a
+# vendor node holding the disk's number, for an AHCI disk a Scsi node of its port.
+uboot_root='VenHw(e61d73b9-a384-4acc-aeab-82e828f3628b)'
+uboot_virtio=63293792-adf5-9325-b99f-4e0e455c1b1e
+declare -A volume_filter=(
+  [filter-second-disk]="$uboot_root/VenHw($uboot_virtio,01)"
+  [filter-connect-list]="$uboot_root/Scsi(1,0)"
+  [filter-no-disk]="$uboot_root/VenHw($uboot_virtio,02)"
+)
+declare -A connect_list=(
+  [filter-connect-list]="$uboot_root/Scsi(0,0)|recursive;$uboot_root/Scsi(1,0)|recursive"
+)
+# The volume (index in the disks' order) that a filter makes the staging
+# choose instead of the first writable one; "none": no volume passes, and
+# there is no second boot.
+declare -A filtered_volume=([filter-second-disk]=1 [filter-connect-list]=1 [filter-no-disk]=none)
 
 partition_kib=$((30 * 1024))  # each partition; room for the 16 MiB capsule
 partition_sectors=$((partition_kib * 2))
@@ -192,7 +213,7 @@ make_volume() {  # make_volume IMAGE KIND START LABEL
   if [[ $part == esp || $part == boot ]]; then
     mmd -i "$volume" ::/EFI ::/EFI/BOOT
     mcopy -i "$volume" "$build/TestConsumer.efi" ::/EFI/BOOT/BOOTX64.EFI
-    mcopy -i "$volume" "$build/CapsuleFileStore.efi" ::/CapsuleFileStore.efi
+    mcopy -i "$volume" "$driver" ::/CapsuleFileStore.efi
     printf '%s\n' "$scenario" | mcopy -i "$volume" - ::/SCENARIO.TXT
   fi
   volumes+=("$volume")
@@ -325,11 +346,12 @@ first_writable_volume() {
   done
 }
 
-read_only_disks_unchanged() {
+# Every disk, or every read-only one, is byte for byte as it was made.
+disks_unchanged() {  # disks_unchanged all|read-only
   local index
   for index in "${!volumes[@]}"; do
-    [ "${volume_readonly[$index]}" = on ] || continue
-    [ "$(sha256sum <"${volumes[$index]%@@*}")" = "${readonly_sums[$index]}" ] || return 1
+    [ "$1" = all ] || [ "${volume_readonly[$index]}" = on ] || continue
+    [ "$(sha256sum <"${volumes[$index]%@@*}")" = "${disk_sums[$index]}" ] || return 1
   done
 }
 
@@ -339,7 +361,7 @@ name_from_clock() { [[ $1 =~ ^BIOS_${clock_base:11:2}${clock_base:14:2}[0-5][0-9
 check_after_staging() {
   local files expected_volume
   files=$(all_capsule_files)
-  expected_volume=$(first_writable_volume)
+  expected_volume=${filtered_volume[$scenario]:-$(first_writable_volume)}
   check "one capsule file, on ${volume_names[$expected_volume]}" \
     test "$(wc -l <<<"$files")" -eq 1 -a "${files%% *}" = "$expected_volume"
   stored_name=${files#* }
@@ -387,14 +409,34 @@ change_between_boots() {
   esac
 }
 
+check_nothing_staged() {
+  check "no capsule file on any volume" test -z "$(all_capsule_files)"
+  check "every disk byte for byte as before" disks_unchanged all
+  check "boot 1 ended by the runtime ResetSystem" ended_by_runtime_reset
+}
+
 check_after_retrieval() {
   check "no capsule file left on any volume" test -z "$(all_capsule_files)"
   check "hand-off record gone from ubootefi.var" variable_absent CapsuleUpdateDataHDD
   check "CapsuleUpdateData still 8 zero bytes" flag_is_zero
-  check "read-only disks unchanged" read_only_disks_unchanged
+  check "read-only disks unchanged" disks_unchanged read-only
 }
 
 # --- Scenarios ---------------------------------------------------------------
+
+# Builds the driver with the scenario's settings in BUILD_DIR/settings/NAME
+# (the configure checks them) and points $driver at it.
+build_driver_with_settings() {  # build_driver_with_settings NAME
+  local tree=$build/settings/$1
+  mkdir -p "$build/settings"
+  if ! { cmake -S . -B "$tree" -G Ninja --toolchain firmware/toolchain-uefi-x86_64.cmake --no-warn-unused-cli \
+           -DVOLUME_FILTER_PATH="${volume_filter[$1]:-}" -DCONNECT_LIST="${connect_list[$1]:-}" &&
+         cmake --build "$tree" --target CapsuleFileStore; } >"$tree.log" 2>&1; then
+    cat "$tree.log" >&2
+    return 1
+  fi
+  driver=$tree/CapsuleFileStore.efi
+}
 
 run_scenario() {  # run_scenario NAME LAYOUT CHANGE
   scenario=$1
@@ -402,20 +444,27 @@ run_scenario() {  # run_scenario NAME LAYOUT CHANGE
   dir=$build/scenarios/$scenario
   rm -rf "$dir"
   mkdir -p "$dir"
+  driver=$build/CapsuleFileStore.efi
+  if [ -n "${volume_filter[$scenario]:-}${connect_list[$scenario]:-}" ]; then build_driver_with_settings "$scenario"; fi
   make_disks "$layout"
   image_size=$("$build/capsule-image" "$scenario" "$dir/expected.cap")
-  readonly_sums=()
+  disk_sums=()
   local index
-  for index in "${!volumes[@]}"; do readonly_sums[$index]=$(sha256sum <"${volumes[$index]%@@*}"); done
+  for index in "${!volumes[@]}"; do disk_sums[$index]=$(sha256sum <"${volumes[$index]%@@*}"); done
 
   host_passed=0 host_failed=0
   boot 1
   count_consumer_checks 1
-  check_after_staging
-  change_between_boots "$change"
-  boot 2
-  count_consumer_checks 2
-  check_after_retrieval
+  if [ "${filtered_volume[$scenario]:-}" = none ]; then
+    check_nothing_staged
+    boot_passed[2]=0 boot_failed[2]=0 boot_seconds[2]=-
+  else
+    check_after_staging
+    change_between_boots "$change"
+    boot 2
+    count_consumer_checks 2
+    check_after_retrieval
+  fi
   local scenario_passed=$((boot_passed[1] + boot_passed[2] + host_passed))
   local scenario_failed=$((boot_failed[1] + boot_failed[2] + host_failed))
   passed=$((passed + scenario_passed))

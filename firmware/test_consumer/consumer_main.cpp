@@ -5,7 +5,8 @@
 //   boot 1, staging: a capsule set is staged and committed, then the consumer
 //   leaves boot services and sets a virtual address map as an OS loader would,
 //   checks that every operation refuses, and resets through the runtime
-//   ResetSystem;
+//   ResetSystem (where the driver's volume filter lets no volume through,
+//   nothing can be staged, and that boot is the only one);
 //   boot 2, retrieval: the record is used up and the capsules come back as the
 //   scenario expects (see scenarios.h).
 // It prints one line per check, INFO lines for what it saw, and a closing
@@ -420,6 +421,20 @@ constexpr ConsumerCheck StagingChecks[] = {
     {u"DeleteCapsuleFile at runtime", RuntimeDeleteCapsuleFile, EFI_UNSUPPORTED},
 };
 
+// A volume filter that no volume passes: nothing may be written anywhere.
+constexpr ConsumerCheck NoVolumeChecks[] = {
+    {u"RequestEnable", RequestEnableCall, EFI_SUCCESS},
+    {u"RequestPrepareNew finds no volume that the filter lets through", RequestPrepareNewCall, EFI_NOT_FOUND},
+    {u"GetFreeSpace without a volume", CheckFreeSpace, EFI_UNSUPPORTED},
+    {u"capsule set generated", GenerateCapsules, EFI_SUCCESS},
+    {u"SaveCapsules without a volume", SaveCapsulesCall, EFI_UNSUPPORTED},
+    {u"RequestQueryFile finds no file", RequestQueryFileCall, EFI_UNSUPPORTED},
+};
+
+CheckList StagingChecksFor(Retrieval Expected) {
+  return Expected == Retrieval::NothingStaged ? ListOf(NoVolumeChecks) : ListOf(StagingChecks);
+}
+
 // --- Boot 2: retrieval -------------------------------------------------------
 
 EFI_STATUS ReadWaitingRecord(ConsumerState &State) {
@@ -592,12 +607,8 @@ extern "C" EFI_STATUS EFIAPI ConsumerMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TAB
 
   Tally Count = {0, 0};
   RunChecks(ListOf(StartUpChecks), State, Count);
-  if (Retrieving) {
-    Retrieval Expected = State.Chosen != nullptr ? State.Chosen->Expected : Retrieval::CapsulesReturned;
-    RunChecks(RetrievalChecksFor(Expected), State, Count);
-  } else {
-    RunChecks(ListOf(StagingChecks), State, Count);
-  }
+  Retrieval Expected = State.Chosen != nullptr ? State.Chosen->Expected : Retrieval::CapsulesReturned;
+  RunChecks(Retrieving ? RetrievalChecksFor(Expected) : StagingChecksFor(Expected), State, Count);
   PrintSummary(Count);
 
   // After the address switch this is the runtime ResetSystem.
