@@ -21,6 +21,7 @@
 # when M is 0.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source firmware/uboot_common.sh
 
 demo=false
 if [ "${1:-}" = --demo ]; then
@@ -29,16 +30,11 @@ if [ "${1:-}" = --demo ]; then
 fi
 build=${1:-build/firmware}
 shift || true
-rom=/usr/lib/u-boot/qemu-x86_64/u-boot.rom
 boot_limit=60  # seconds; a boot takes a few, one with 16 MiB to write some more
-export MTOOLS_SKIP_CHECK=1
 
-# The clock is pinned and runs on counted instructions (so U-Boot's two-second
-# autoboot delay passes at once). The file is named from the time at
-# RequestPrepareNew, some five virtual seconds in: the hour and minute are
-# fixed, the second varies by one or so with the disks' I/O.
-clock_base=2024-05-06T23:05:00
-clock_options=(-rtc "base=$clock_base,clock=vm" -icount shift=6,sleep=off)
+# The file is named from the pinned clock at RequestPrepareNew, some five
+# virtual seconds in: the hour and minute are fixed, the second varies by one
+# or so with the disks' I/O.
 
 # name               disks             between the boots
 # Disks are listed in QEMU's order, separated by commas, each as
@@ -274,9 +270,8 @@ boot() {  # boot N: runs QEMU until the consumer resets
   local log=$dir/boot$1.log start status=0
   start=$(date +%s%N)
   printf '%s' "$console_input" >"$dir/console-input.txt"
-  timeout "$boot_limit" qemu-system-x86_64 -machine "$machine" -m 256M -bios "$rom" \
-    -nic none -display none -monitor none -serial stdio -no-reboot \
-    "${clock_options[@]}" "${drive_options[@]}" <"$dir/console-input.txt" >"$log" || status=$?
+  timeout "$boot_limit" qemu-system-x86_64 -machine "$machine" "${qemu_options[@]}" "${drive_options[@]}" \
+    <"$dir/console-input.txt" >"$log" || status=$?
   local tenths=$((($(date +%s%N) - start) / 100000000))
   boot_seconds[$1]="$((tenths / 10)).$((tenths % 10))"
   boot_status[$1]=$status
@@ -470,7 +465,7 @@ run_scenario() {  # run_scenario NAME LAYOUT CHANGE
   passed=$((passed + scenario_passed))
   failed=$((failed + scenario_failed))
   if [ "$demo" = true ]; then tell_demo; fi
-  say "$(printf '%-18s %-7s checks: boot 1 %2d/%d, host %d/%d, boot 2 %2d/%d; boots %4s s, %4s s' \
+  say "$(printf '%-19s %-7s checks: boot 1 %2d/%d, host %d/%d, boot 2 %2d/%d; boots %4s s, %4s s' \
     "$scenario" "$([ "$scenario_failed" -eq 0 ] && echo passed || echo FAILED)" \
     "${boot_passed[1]}" $((boot_passed[1] + boot_failed[1])) "$host_passed" $((host_passed + host_failed)) \
     "${boot_passed[2]}" $((boot_passed[2] + boot_failed[2])) "${boot_seconds[1]}" "${boot_seconds[2]}")"
@@ -525,9 +520,7 @@ status_of() { echo "$2 $(check_status "$1" "$2")"; }
 summary_of() { grep -E '^[0-9]+ passed, [0-9]+ failed$' <<<"$1" | tail -n 1 || echo "no closing count (FAILED)"; }
 host_result() { grep -q "^PASS $1" "$dir/host.log" && echo yes || echo "NO (FAILED)"; }
 
-clang++ -std=c++17 -O2 -Wall -Wextra -Werror -I. firmware/host_tools/capsule_image.cpp \
-  firmware/test_consumer/capsule_set.cpp firmware/test_consumer/scenarios.cpp -o "$build/capsule-image"
-clang++ -std=c++17 -O2 -Wall -Wextra -Werror -I. firmware/host_tools/uboot_variable.cpp -o "$build/uboot-variable"
+build_host_tools "$build"
 
 wanted=("$@")
 [ "$demo" = true ] && wanted=(several-capsules)

@@ -13,9 +13,11 @@
 // count, then resets so that the emulator exits.
 #include "firmware/test_consumer/console.h"
 #include "firmware/test_consumer/driver_loader.h"
+#include "firmware/test_consumer/platform_enabler.h"
 #include "firmware/test_consumer/runtime_transition.h"
 #include "firmware/test_consumer/scenarios.h"
 #include "firmware/test_consumer/serial_port.h"
+#include "firmware/test_consumer/status_names.h"
 #include "firmware/test_consumer/volume_files.h"
 #include "service/capsule_file_store.h"
 #include "service/hand_off_variables.h"
@@ -57,43 +59,6 @@ constexpr CheckList ListOf(const ConsumerCheck (&Checks)[N]) {
   return {Checks, N};
 }
 
-struct StatusName {
-  EFI_STATUS Status;
-  const CHAR16 *Name;
-};
-
-constexpr StatusName StatusNames[] = {
-    {EFI_SUCCESS, u"EFI_SUCCESS"},
-    {EFI_WARN_DELETE_FAILURE, u"EFI_WARN_DELETE_FAILURE"},
-    {EFI_INVALID_PARAMETER, u"EFI_INVALID_PARAMETER"},
-    {EFI_UNSUPPORTED, u"EFI_UNSUPPORTED"},
-    {EFI_BAD_BUFFER_SIZE, u"EFI_BAD_BUFFER_SIZE"},
-    {EFI_BUFFER_TOO_SMALL, u"EFI_BUFFER_TOO_SMALL"},
-    {EFI_NOT_READY, u"EFI_NOT_READY"},
-    {EFI_DEVICE_ERROR, u"EFI_DEVICE_ERROR"},
-    {EFI_WRITE_PROTECTED, u"EFI_WRITE_PROTECTED"},
-    {EFI_OUT_OF_RESOURCES, u"EFI_OUT_OF_RESOURCES"},
-    {EFI_VOLUME_CORRUPTED, u"EFI_VOLUME_CORRUPTED"},
-    {EFI_VOLUME_FULL, u"EFI_VOLUME_FULL"},
-    {EFI_NOT_FOUND, u"EFI_NOT_FOUND"},
-    {EFI_ACCESS_DENIED, u"EFI_ACCESS_DENIED"},
-    {EFI_LOAD_ERROR, u"EFI_LOAD_ERROR"},
-    {EFI_INCOMPATIBLE_VERSION, u"EFI_INCOMPATIBLE_VERSION"},
-    {EFI_COMPROMISED_DATA, u"EFI_COMPROMISED_DATA"},
-    {EFI_NOT_STARTED, u"EFI_NOT_STARTED"},
-    {EFI_END_OF_FILE, u"EFI_END_OF_FILE"},
-};
-
-VOID PrintStatus(EFI_STATUS Status) {
-  for (const StatusName &Row : StatusNames) {
-    if (Row.Status == Status) {
-      PrintText(Row.Name);
-      return;
-    }
-  }
-  PrintHex(Status);
-}
-
 VOID PrintInfo(const CHAR16 *What, UINT64 Value, const CHAR16 *Unit) {
   PrintText(u"INFO ");
   PrintText(What);
@@ -116,13 +81,6 @@ EFI_BOOT_SERVICES *Boot(ConsumerState &State) { return State.SystemTable->BootSe
 EFI_RUNTIME_SERVICES *Runtime(ConsumerState &State) { return State.SystemTable->RuntimeServices; }
 
 // --- Start-up, both boots ----------------------------------------------------
-
-// Stands for the platform protocol whose presence lets the service be enabled;
-// the service reads nothing of it.
-struct PlatformEnabler {
-  UINT64 Revision;
-};
-PlatformEnabler Enabler = {1};
 
 EFI_STATUS StartDriver(ConsumerState &State) {
   return LoadDriverFromOwnVolume(State.ImageHandle, State.SystemTable, DriverFileName);
@@ -158,11 +116,7 @@ EFI_STATUS RequestQueryFileCall(ConsumerState &State) { return CallRequest(State
 EFI_STATUS RequestCommitCall(ConsumerState &State) { return CallRequest(State, RequestCommit); }
 EFI_STATUS RequestLocateStoredCall(ConsumerState &State) { return CallRequest(State, RequestLocateStored); }
 
-EFI_STATUS InstallEnabler(ConsumerState &State) {
-  EFI_HANDLE Handle = nullptr;
-  return Boot(State)->InstallProtocolInterface(&Handle, GuidArgument(EnablerProtocolGuid), EFI_NATIVE_INTERFACE,
-                                               &Enabler);
-}
+EFI_STATUS InstallEnabler(ConsumerState &State) { return InstallPlatformEnabler(Boot(State)); }
 
 bool IsBlank(CHAR8 Character) {
   return Character == ' ' || Character == '\t' || Character == '\r' || Character == '\n';
