@@ -24,10 +24,15 @@ enable_testing()
 include(GoogleTest)
 
 file(GLOB_RECURSE TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
+# The public header checks compile on their own, with nothing but the header.
+list(FILTER TEST_SOURCES EXCLUDE REGEX "/tests/public_headers/")
 add_executable(host_tests ${TEST_SOURCES})
 target_compile_options(host_tests PRIVATE ${CFS_WARNINGS})
 target_link_libraries(host_tests PRIVATE firmware_simulator GTest::gtest GTest::gtest_main)
 gtest_discover_tests(host_tests DISCOVERY_TIMEOUT 60)
+add_test(NAME public_headers_compile
+         COMMAND ${CMAKE_SOURCE_DIR}/tests/public_headers/compile_test.sh ${CMAKE_SOURCE_DIR})
+add_test(NAME guide_quotes COMMAND ${CMAKE_SOURCE_DIR}/tests/docs/guide_quotes_test.sh ${CMAKE_SOURCE_DIR})
 
 add_subdirectory(tools)
 include(cmake/benchmarks.cmake)

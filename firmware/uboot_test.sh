@@ -10,7 +10,10 @@
 #     non-volatile variables in \ubootefi.var on the EFI system partition; the
 #     consumer retrieves the capsules and deletes the file; the host checks again.
 # The consumer reads the scenario's name from \SCENARIO.TXT and tells the two
-# boots apart by whether a hand-off record is waiting.
+# boots apart by whether a hand-off record is waiting. The scenario c-consumer
+# boots the example consumer in C (examples/c_consumer) instead, which stages
+# two capsules and retrieves them and says in one line per boot whether it
+# passed.
 #
 # Usage: firmware/uboot_test.sh [--demo] [BUILD_DIR] [SCENARIO...]
 #   BUILD_DIR defaults to build/firmware; no SCENARIO runs them all.
@@ -109,6 +112,7 @@ declare -A mbr_kinds=([esp]='type=ef' [vars]='type=ef' [boot]='type=c, bootable'
 
 passed=0
 failed=0
+boot_image=TestConsumer.efi  # booted as BOOTX64.EFI
 
 # --- Reporting ---------------------------------------------------------------
 
@@ -208,7 +212,7 @@ make_volume() {  # make_volume IMAGE KIND START LABEL
   if [[ $part == esp || $part == vars ]] && [ -z "$esp_volume" ]; then esp_volume=${#volumes[@]}; fi
   if [[ $part == esp || $part == boot ]]; then
     mmd -i "$volume" ::/EFI ::/EFI/BOOT
-    mcopy -i "$volume" "$build/TestConsumer.efi" ::/EFI/BOOT/BOOTX64.EFI
+    mcopy -i "$volume" "$build/$boot_image" ::/EFI/BOOT/BOOTX64.EFI
     mcopy -i "$volume" "$driver" ::/CapsuleFileStore.efi
     printf '%s\n' "$scenario" | mcopy -i "$volume" - ::/SCENARIO.TXT
   fi
@@ -471,6 +475,45 @@ run_scenario() {  # run_scenario NAME LAYOUT CHANGE
     "${boot_passed[2]}" $((boot_passed[2] + boot_failed[2])) "${boot_seconds[1]}" "${boot_seconds[2]}")"
 }
 
+# --- The C consumer ----------------------------------------------------------
+
+c_consumer_image_size=$((16 + 4096 + 70001))  # its two capsules behind the combined header
+
+c_consumer_said() { tr -d '\r' <"$dir/boot$1.log" | grep -qx "$2"; }  # c_consumer_said BOOT LINE
+
+run_c_consumer_scenario() {
+  scenario=c-consumer
+  dir=$build/scenarios/$scenario
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  boot_image=CConsumer.efi
+  driver=$build/CapsuleFileStore.efi
+  make_disks esp
+  boot_image=TestConsumer.efi
+  disk_sums=()
+  host_passed=0 host_failed=0
+  boot 1
+  check "boot 1 printed \"C consumer staging passed\"" c_consumer_said 1 "C consumer staging passed"
+  local files
+  files=$(all_capsule_files)
+  stored_name=${files#* }
+  rm -f "$dir/stored.cap"
+  copy_out 0 "$stored_name" "$dir/stored.cap" 2>/dev/null || true
+  check "one capsule file of $c_consumer_image_size bytes, named from the pinned clock" eval \
+    'test "$(wc -l <<<"$files")" -eq 1 && name_from_clock "$stored_name" && test "$(stat -c %s "$dir/stored.cap")" -eq "$c_consumer_image_size"'
+  expected_record "$c_consumer_image_size" "\\$stored_name" "$dir/expected-record.bin"
+  check "hand-off record in ubootefi.var: 160 bytes, image size, file name" \
+    eval 'read_variable CapsuleUpdateDataHDD "$dir/record.bin" && cmp -s "$dir/record.bin" "$dir/expected-record.bin"'
+  boot 2
+  check "boot 2 printed \"C consumer retrieval passed\"" c_consumer_said 2 "C consumer retrieval passed"
+  check_after_retrieval
+  passed=$((passed + host_passed))
+  failed=$((failed + host_failed))
+  say "$(printf '%-19s %-7s checks: host %d/%d; boots %4s s, %4s s' "$scenario" \
+    "$([ "$host_failed" -eq 0 ] && echo passed || echo FAILED)" "$host_passed" $((host_passed + host_failed)) \
+    "${boot_seconds[1]}" "${boot_seconds[2]}")"
+}
+
 # The demonstration's account: what each boot did, read from the consumer's
 # lines and the host's findings.
 tell_demo() {
@@ -530,6 +573,7 @@ for row in "${scenario_table[@]}"; do
   if [ ${#wanted[@]} -gt 0 ] && [[ " ${wanted[*]} " != *" $name "* ]]; then continue; fi
   run_scenario "$name" "$layout" "$change"
 done
+if [ ${#wanted[@]} -eq 0 ] || [[ " ${wanted[*]} " == *" c-consumer "* ]]; then run_c_consumer_scenario; fi
 say "All scenarios took $(($(date +%s) - start)) s; logs and disks in $build/scenarios/"
 echo "All scenarios: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

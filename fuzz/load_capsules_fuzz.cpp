@@ -4,7 +4,7 @@
 // capsules are the file's, back to back; a list too small, or a file whose
 // layout does not hold, leaves the list untouched (and, for a broken layout,
 // the count too); the file is not changed, and only the image buffer, which
-// the service keeps by design, stays allocated.
+// the service keeps by design, stays allocated (an empty file gets none).
 #include <memory>
 
 #include "fuzz/service_harness.h"
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
 
   Layout Expected = LayoutOf(File);
   const UINT8 *Image = H.Instance().Image;
-  FUZZ_CHECK(Image != nullptr && H.Instance().CapsuleFile != nullptr);
+  FUZZ_CHECK((Image != nullptr || File.empty()) && H.Instance().CapsuleFile != nullptr);
   if (!Expected.Sound) {
     FUZZ_CHECK(Status == EFI_VOLUME_CORRUPTED);
     FUZZ_CHECK(Count == Available);
@@ -90,11 +90,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
     FUZZ_CHECK(ListUntouched(List.get(), Count, Entries));
   }
 
-  // Only the image buffer is new, and it holds the file's bytes.
+  // Only the image buffer is new, and it holds the file's bytes; nothing is
+  // allocated for an empty file.
   const auto &After = H.Sim.Pool().LiveBlocks();
-  FUZZ_CHECK(After.size() == Before.size() + 1 && Before.count(const_cast<UINT8 *>(Image)) == 0);
-  FUZZ_CHECK(After.at(const_cast<UINT8 *>(Image)).Size == File.size());
-  FUZZ_CHECK(File.empty() || memcmp(Image, File.data(), File.size()) == 0);
+  if (File.empty()) {
+    FUZZ_CHECK(Image == nullptr && After.size() == Before.size());
+  } else {
+    FUZZ_CHECK(After.size() == Before.size() + 1 && Before.count(const_cast<UINT8 *>(Image)) == 0);
+    FUZZ_CHECK(After.at(const_cast<UINT8 *>(Image)).Size == File.size());
+    FUZZ_CHECK(memcmp(Image, File.data(), File.size()) == 0);
+  }
   FUZZ_CHECK(*H.Volume.File(CapsuleFileName) == File);
   FUZZ_CHECK(H.Sim.Volumes().OpenFileCount() == 1);
   FUZZ_CHECK(H.Sim.Faults().empty());

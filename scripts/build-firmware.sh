@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds CapsuleFileStore.efi and the two test consumers into build/firmware
-# and checks that each is a PE32+ image of the right UEFI subsystem.
+# Builds CapsuleFileStore.efi and the three consumers into build/firmware and
+# checks that each is a PE32+ image of the right UEFI subsystem.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,4 +9,5 @@ cmake -S . -B build/firmware -G Ninja --toolchain firmware/toolchain-uefi-x86_64
 cmake --build build/firmware
 firmware/check_pe.sh build/firmware/CapsuleFileStore.efi 12  # EFI runtime driver
 firmware/check_pe.sh build/firmware/TestConsumer.efi 10      # EFI application
-firmware/check_pe.sh build/firmware/PowerCutConsumer.efi 10
+firmware/check_pe.sh build/firmware/CConsumer.efi 10         # EFI application
+firmware/check_pe.sh build/firmware/PowerCutConsumer.efi 10  # EFI application

@@ -44,6 +44,14 @@ bool NeedsCombinedHeader(EFI_CAPSULE_HEADER **CapsuleList, UINTN CapsuleCount) {
          StartsWithCombinedSignature(reinterpret_cast<const UINT8 *>(CapsuleList[0]), CapsuleSize(CapsuleList[0]));
 }
 
+// Images whose capsules were handed out stay allocated, since the consumer
+// holds pointers into them; one that LoadCapsules listed nothing of goes.
+VOID ReplaceImage(CapsuleFileStoreInstance *Instance, UINT8 *Image) {
+  if (Instance->ImageUnlisted) FreeBuffer(Instance->Image);
+  Instance->Image = Image;
+  Instance->ImageUnlisted = FALSE;
+}
+
 VOID ReplaceCapsuleFile(CapsuleFileStoreInstance *Instance, EFI_FILE_PROTOCOL *File) {
   if (Instance->CapsuleFile != nullptr) Instance->CapsuleFile->Close(Instance->CapsuleFile);
   Instance->CapsuleFile = File;
@@ -104,7 +112,7 @@ EFI_STATUS CombineCapsules(UINT8 *Buffer, UINTN *Size, EFI_CAPSULE_HEADER **Caps
     ZeroMemory(Buffer, sizeof(CombinedCapsuleHeader));
     CombinedCapsuleHeader *Header = reinterpret_cast<CombinedCapsuleHeader *>(Buffer);
     Header->Signature = CombinedCapsuleSignature;
-    Header->Version = 1;
+    Header->Version = COMBINED_CAPSULE_VERSION;
     Header->CapsuleCount = static_cast<UINT8>(CapsuleCount);
     Placed = sizeof(CombinedCapsuleHeader);
   }
@@ -178,10 +186,15 @@ EFI_STATUS ReadCapsuleFile(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL *Volume, CHAR16 *Name
     } else {
       FileSize = Info->FileSize;
       FreeBuffer(Info);
-      Contents = static_cast<UINT8 *>(AllocateBuffer(FileSize));
-      if (Contents == nullptr) Status = EFI_OUT_OF_RESOURCES;
+      // An empty file is neither allocated for nor read: AllocatePool(0) may
+      // give null, which would read as exhausted memory and close the file,
+      // and the layout check refuses the empty image with the file open.
+      if (FileSize != 0) {
+        Contents = static_cast<UINT8 *>(AllocateBuffer(FileSize));
+        if (Contents == nullptr) Status = EFI_OUT_OF_RESOURCES;
+      }
     }
-    if (!EFI_ERROR(Status)) {
+    if (!EFI_ERROR(Status) && FileSize != 0) {
       UINTN Read = FileSize;
       Status = Opened->Read(Opened, &Read, Contents);
       if (!EFI_ERROR(Status) && Read != FileSize) Status = EFI_DEVICE_ERROR;
@@ -262,9 +275,8 @@ EFI_STATUS EFIAPI SaveCapsules(CapsuleFileStoreProtocol *This, EFI_CAPSULE_HEADE
     FreeBuffer(Image);
     return Status;
   }
-  // The previous image stays allocated: capsules handed out may point into it.
   Instance->ImageSize = Combined;
-  Instance->Image = Image;
+  ReplaceImage(Instance, Image);
   return WriteCapsuleFile(Instance);
 }
 
@@ -280,7 +292,7 @@ EFI_STATUS EFIAPI LoadCapsules(CapsuleFileStoreProtocol *This, EFI_CAPSULE_HEADE
   EFI_STATUS Status = ReadCapsuleFile(Instance->Volume, Instance->FileName, &File, &Image, &ImageSize);
   if (EFI_ERROR(Status)) return Status;
   ReplaceCapsuleFile(Instance, File);
-  Instance->Image = Image;
+  ReplaceImage(Instance, Image);
 
   UINTN Count = 0;
   UINTN Offset = 0;
@@ -288,7 +300,10 @@ EFI_STATUS EFIAPI LoadCapsules(CapsuleFileStoreProtocol *This, EFI_CAPSULE_HEADE
   if (EFI_ERROR(Status)) return Status;
   UINTN Available = *CapsuleCount;
   *CapsuleCount = Count;
-  if (Count > Available) return EFI_OUT_OF_RESOURCES;
+  if (Count > Available) {
+    Instance->ImageUnlisted = TRUE;
+    return EFI_OUT_OF_RESOURCES;
+  }
   for (UINTN Index = 0; Index < Count; ++Index) {
     CapsuleList[Index] = reinterpret_cast<EFI_CAPSULE_HEADER *>(Image + Offset);
     Offset += CapsuleSize(CapsuleList[Index]);

@@ -1,20 +1,11 @@
 // Moving capsules between memory and the capsule file on the selected volume.
 #pragma once
 
+#include "include/capsule_file_store/formats.h"
 #include "service/capsule_file_store.h"
 
-constexpr UINT32 CombinedCapsuleSignature = 0x4350534C;  // "LSPC"
-constexpr UINTN MaximumCapsuleCount = 255;               // what the count byte holds
-
-// Leads a file of several capsules (or of one that itself begins "LSPC").
-struct CombinedCapsuleHeader {
-  UINT32 Signature;
-  UINT8 Version;  // 1 when written; not tested when read
-  UINT8 CapsuleCount;
-  UINT8 Reserved[10];
-};
-static_assert(offsetof(CombinedCapsuleHeader, CapsuleCount) == 5, "CombinedCapsuleHeader");
-static_assert(sizeof(CombinedCapsuleHeader) == 16, "CombinedCapsuleHeader");
+constexpr UINT32 CombinedCapsuleSignature = COMBINED_CAPSULE_SIGNATURE;
+constexpr UINTN MaximumCapsuleCount = CAPSULE_FILE_MAX_CAPSULES;
 
 // The operations SaveCapsules, LoadCapsules and GetFreeSpace are declared
 // with the others in service_operations.h; these are their steps.
@@ -31,7 +22,8 @@ EFI_STATUS CombineCapsules(UINT8 *Buffer, UINTN *Size, EFI_CAPSULE_HEADER **Caps
 EFI_STATUS WriteCapsuleFile(CapsuleFileStoreInstance *Instance);
 
 // Opens the named file for reading and writing and reads it whole into a new
-// pool buffer; the file is left open in *File.
+// pool buffer (none for an empty file: *Buffer is then null); the file is
+// left open in *File.
 EFI_STATUS ReadCapsuleFile(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL *Volume, CHAR16 *Name, EFI_FILE_PROTOCOL **File,
                            UINT8 **Buffer, UINTN *Size);
 

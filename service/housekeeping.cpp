@@ -35,28 +35,38 @@ VOID EFIAPI NoteExitBootServices(EFI_EVENT, VOID *) {
   BootServicesHaveEnded = TRUE;
 }
 
+// A failed creation leaves no event to close, whatever it wrote to the slot.
+EFI_STATUS CreateTypedEvent(UINT32 Type, EFI_EVENT_NOTIFY Notify, EFI_EVENT *Event) {
+  EFI_STATUS Status = gBootServices->CreateEvent(Type, TPL_NOTIFY, Notify, nullptr, Event);
+  if (EFI_ERROR(Status)) *Event = nullptr;
+  return Status;
+}
+
+EFI_STATUS CreateGroupEvent(const EFI_GUID &Group, EFI_EVENT_NOTIFY Notify, EFI_EVENT *Event) {
+  EFI_STATUS Status = gBootServices->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_NOTIFY, Notify, nullptr, &Group, Event);
+  if (EFI_ERROR(Status)) *Event = nullptr;
+  return Status;
+}
+
 }  // namespace
 
-VOID CreateHousekeepingEvents() {
+EFI_STATUS CreateHousekeepingEvents() {
   StatusCodeProtocol = nullptr;
   BootServicesHaveEnded = FALSE;
   BootTimeConvertPointer = gRuntimeServices->ConvertPointer;
-  gBootServices->CreateEvent(EVT_SIGNAL_VIRTUAL_ADDRESS_CHANGE, TPL_NOTIFY, ConvertRuntimeServices, nullptr,
-                             &AddressChangeEvent);
-  gBootServices->CreateEvent(EVT_SIGNAL_EXIT_BOOT_SERVICES, TPL_NOTIFY, IgnoreExitBootServices, nullptr,
-                             &ExitBootServicesEvent);
+  CreateTypedEvent(EVT_SIGNAL_VIRTUAL_ADDRESS_CHANGE, ConvertRuntimeServices, &AddressChangeEvent);
+  CreateTypedEvent(EVT_SIGNAL_EXIT_BOOT_SERVICES, IgnoreExitBootServices, &ExitBootServicesEvent);
   LocateStatusCodeProtocol();
-  gBootServices->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_NOTIFY, ConvertStatusCodeProtocol, nullptr,
-                               &EfiEventGroupVirtualAddressChangeGuid, &StatusCodeAddressEvent);
-  gBootServices->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_NOTIFY, NoteExitBootServices, nullptr,
-                               &EfiEventGroupExitBootServicesGuid, &StatusCodeExitEvent);
+  CreateGroupEvent(EfiEventGroupVirtualAddressChangeGuid, ConvertStatusCodeProtocol, &StatusCodeAddressEvent);
+  return CreateGroupEvent(EfiEventGroupExitBootServicesGuid, NoteExitBootServices, &StatusCodeExitEvent);
 }
 
 VOID CloseHousekeepingEvents() {
-  gBootServices->CloseEvent(StatusCodeAddressEvent);
-  gBootServices->CloseEvent(StatusCodeExitEvent);
-  gBootServices->CloseEvent(AddressChangeEvent);
-  gBootServices->CloseEvent(ExitBootServicesEvent);
+  EFI_EVENT *Events[] = {&StatusCodeAddressEvent, &StatusCodeExitEvent, &AddressChangeEvent, &ExitBootServicesEvent};
+  for (EFI_EVENT *Event : Events) {
+    if (*Event != nullptr) gBootServices->CloseEvent(*Event);
+    *Event = nullptr;
+  }
 }
 
 BOOLEAN BootServicesEnded() { return BootServicesHaveEnded; }

@@ -6,10 +6,14 @@
 #include "platform/uefi_services.h"
 
 // Creates the four housekeeping events (address change, exit of boot
-// services, and the two event-group notifications) at TPL_NOTIFY.
-VOID CreateHousekeepingEvents();
+// services, and the two event-group notifications) at TPL_NOTIFY. Returns the
+// status of the exit-boot-services group event, the one that marks the end of
+// boot services: without it the service would outlive them. The other three
+// may fail unreported.
+EFI_STATUS CreateHousekeepingEvents();
 
-// Closes them, in the order: both group events, then the two others.
+// Closes those that were created, in the order: both group events, then the
+// two others.
 VOID CloseHousekeepingEvents();
 
 // TRUE once the exit-boot-services group has been signalled.

@@ -13,7 +13,7 @@ namespace {
 EFI_STATUS EnableService(CapsuleFileStoreInstance *Instance) {
   if (Instance->Enabled) return EFI_SUCCESS;
   VOID *Enabler = nullptr;
-  if (EFI_ERROR(gBootServices->LocateProtocol(GuidArgument(EnablerProtocolGuid), nullptr, &Enabler))) {
+  if (EFI_ERROR(gBootServices->LocateProtocol(&EnablerProtocolGuid, nullptr, &Enabler))) {
     return EFI_UNSUPPORTED;
   }
   Instance->Enabled = TRUE;

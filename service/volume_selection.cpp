@@ -1,6 +1,7 @@
 #include "service/volume_selection.h"
 
 #include "devpath/device_path_text.h"
+#include "include/capsule_file_store/formats.h"
 #include "platform/firmware_tables.h"
 #include "service/capsule_file_store.h"
 #include "support/debug_message.h"
@@ -35,7 +36,7 @@ VOID FormatNewFileName(CHAR16 *NameBuffer) {
   ZeroMemory(&Time, sizeof(Time));
   gRuntimeServices->GetTime(&Time, nullptr);
   ZeroMemory(NameBuffer, FileNameBufferSize);
-  FormatUcs2ToBuffer(NameBuffer, FileNameBufferSize, u"\\BIOS_%02d%02d%02d.cap", static_cast<UINT32>(Time.Hour),
+  FormatUcs2ToBuffer(NameBuffer, FileNameBufferSize, CAPSULE_FILE_NAME_FORMAT_UTF16, static_cast<UINT32>(Time.Hour),
                      static_cast<UINT32>(Time.Minute), static_cast<UINT32>(Time.Second));
 }
 

@@ -10,13 +10,15 @@
 
 namespace {
 
-// The file's layout: one capsule alone, or several behind "LSPC", version 1,
-// the count and ten zero bytes.
+// The file's layout: one capsule alone, or several behind a combined header.
 std::vector<UINT8> StoredImage(const Scenario &Row) {
   std::vector<UINT8> Image;
   const CapsuleSizeList &Capsules = Row.Capsules;
   if (Capsules.Count > 1) {
-    Image = {'L', 'S', 'P', 'C', 1, static_cast<UINT8>(Capsules.Count), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    CombinedCapsuleHeader Header = {COMBINED_CAPSULE_SIGNATURE, COMBINED_CAPSULE_VERSION,
+                                    static_cast<UINT8>(Capsules.Count), {}};
+    const UINT8 *Bytes = reinterpret_cast<const UINT8 *>(&Header);
+    Image.assign(Bytes, Bytes + sizeof(Header));
   }
   for (UINTN Index = 0; Index < Capsules.Count; ++Index) {
     size_t Start = Image.size();

@@ -24,6 +24,9 @@
 
 #pragma GCC poison std
 
+EFI_GUID CapsuleFileStoreProtocolGuid = CAPSULE_FILE_STORE_PROTOCOL_GUID;
+EFI_GUID EnablerProtocolGuid = ENABLER_PROTOCOL_GUID;
+
 namespace {
 
 constexpr const CHAR16 *DriverFileName = u"\\CapsuleFileStore.efi";
@@ -185,8 +188,8 @@ EFI_STATUS SaveCapsulesCall(ConsumerState &State) {
   return State.Store->SaveCapsules(State.Store, State.Staged, State.Chosen->Capsules.Count);
 }
 
-// "\BIOS_hhmmss.cap" with six digits.
-bool IsTimeName(const CHAR16 *Name) {
+// "\BIOS_hhmmss.cap" with six digits, as the record's UTF-16 field holds it.
+bool IsTimeName(const UINT16 *Name) {
   constexpr CHAR16 Pattern[] = u"\\BIOS_######.cap";
   for (UINTN Index = 0; Index < sizeof(Pattern) / sizeof(CHAR16); ++Index) {
     bool Digit = Name[Index] >= u'0' && Name[Index] <= u'9';

@@ -296,6 +296,24 @@ TEST_F(DevicePathTextTest, LongPathsHoldEveryNodeInOrder) {
   EXPECT_EQ(HexText(ConvertedPath(Text.c_str())), HexText(Expected));
 }
 
+// The path buffer grows by doubling: beyond what one node costs, converting
+// 1,000 nodes allocates once per further node and, to grow the buffer, at
+// most as often as its size can be doubled from a single byte.
+TEST_F(DevicePathTextTest, ALongPathGrowsItsBufferByDoubling) {
+  const auto AllocationsFor = [&](int Nodes) {
+    std::u16string Text;
+    for (int Index = 0; Index < Nodes; ++Index) Text += u"Pci(1,2)/";
+    const UINTN Before = Sim.Pool().AllocationAttempts();
+    EXPECT_EQ(ConvertedPath(Text.c_str()).size(), 6u * Nodes + 4);
+    return Sim.Pool().AllocationAttempts() - Before;
+  };
+  const UINTN One = AllocationsFor(1);
+  const UINTN PerNode = AllocationsFor(2) - One;
+  UINTN Doublings = 0;
+  for (UINTN Size = 1; Size < 6 * 1000 + 4; Size *= 2) ++Doublings;
+  EXPECT_LE(AllocationsFor(1000), One + 999 * PerNode + Doublings);
+}
+
 // Every allocation a conversion makes may fail: the result is then null and
 // nothing stays allocated.
 TEST_F(DevicePathTextTest, AllocationFailureAnywhereGivesNullAndLeaksNothing) {
@@ -383,6 +401,9 @@ TEST_F(DevicePathTextTest, JoinDevicePaths) {
   EFI_DEVICE_PATH_PROTOCOL *Joined = nullptr;
   EXPECT_EQ(JoinDevicePaths(AsPath(First), AsPath(Second), &Joined), EFI_OUT_OF_RESOURCES);
   EXPECT_EQ(Joined, nullptr);
+  Sim.Pool().FailAllocation(0);
+  EXPECT_EQ(JoinDevicePaths(AsPath(First), AsPath(Second), nullptr), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(JoinDevicePaths(nullptr, nullptr, nullptr), EFI_INVALID_PARAMETER);
 }
 
 TEST_F(DevicePathTextTest, AppendNodeToPath) {
@@ -429,6 +450,8 @@ TEST_F(DevicePathTextTest, AppendNodeToPath) {
     }
     DiscardPath(&Builder);
   }
+  EXPECT_EQ(AppendNodeToPath(AsPath(Path), AsPath(Node), nullptr), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(AppendNodeToPath(nullptr, nullptr, nullptr), EFI_INVALID_PARAMETER);
 }
 
 // --- Parser helpers ---------------------------------------------------------------

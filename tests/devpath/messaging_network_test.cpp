@@ -21,18 +21,22 @@ Bytes Join(std::initializer_list<Bytes> Parts) {
 using NetworkNodeTest = DevicePathTest;
 
 TEST_F(NetworkNodeTest, MacTakesAsManyDigitsAsItsInterfaceTypeNeeds) {
-  Bytes Digits64;
-  std::u16string Text64 = u"MAC(";
+  Bytes Address32;
+  std::u16string Digits64;
   for (int Index = 0; Index < 32; ++Index) {
-    Digits64.push_back(static_cast<UINT8>(Index * 8 + 1));
+    Address32.push_back(static_cast<UINT8>(Index * 8 + 1));
     const char16_t Hex[] = u"0123456789ABCDEF";
-    Text64 += Hex[Digits64.back() >> 4];
-    Text64 += Hex[Digits64.back() & 0xF];
+    Digits64 += Hex[Address32.back() >> 4];
+    Digits64 += Hex[Address32.back() & 0xF];
   }
-  Text64 += u",6)";
+  // Type 2, the first beyond Ethernet, and any other take all 64 digits.
+  const std::u16string Type2 = u"MAC(" + Digits64 + u",2)";
+  const std::u16string Type6 = u"MAC(" + Digits64 + u",6)";
   const Bytes Header = {0x03, 0x0B, 0x25, 0x00};
   const Bytes Ethernet = {0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F};
   ExpectPaths({
+      {__LINE__, Type2.c_str(), Join({Header, Address32, {0x02}, End})},
+      {__LINE__, Type6.c_str(), Join({Header, Address32, {0x06}, End})},
       {__LINE__, u"MAC(0A1B2C3D4E5F,1)",
        Join({Header,
              Join({Ethernet, Zeros(26)}),  // address
@@ -44,12 +48,12 @@ TEST_F(NetworkNodeTest, MacTakesAsManyDigitsAsItsInterfaceTypeNeeds) {
       // Too few digits, a non-digit among them: the address stays zero.
       {__LINE__, u"MAC(0A1B2C3D4E,0)", Join({Header, Zeros(32), {0x00}, End})},
       {__LINE__, u"MAC(0A-1B-2C-3D-4E-5F,0)", Join({Header, Zeros(32), {0x00}, End})},
+      {__LINE__, u"MAC(0A1B2C3D4E5F,2)", Join({Header, Zeros(32), {0x02}, End})},
       {__LINE__, u"MAC(0A1B2C3D4E5F,6)", Join({Header, Zeros(32), {0x06}, End})},
       {__LINE__, u"MAC(,1)", Join({Header, Zeros(32), {0x01}, End})},
       // The stored type byte decides: 0x101 is stored as 1.
       {__LINE__, u"MAC(0A1B2C3D4E5F,0x101)", Join({Header, Ethernet, Zeros(26), {0x01}, End})},
   });
-  EXPECT_EQ(HexText(ConvertedPath(Text64)), HexText(Join({Header, Digits64, {0x06}, End})));
 }
 
 TEST_F(NetworkNodeTest, Ipv4NodeFields) {

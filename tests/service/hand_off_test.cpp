@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "service/hand_off_variables.h"
+#include "support/text_readers.h"
 #include "tests/service/service_fixture.h"
 
 namespace {
@@ -35,6 +36,21 @@ TEST(HandOff, CommitWritesTheRecordByteForByte) {
   ASSERT_NE(Flag, nullptr);
   EXPECT_EQ(Flag->Attributes, 7u);
   EXPECT_EQ(Flag->Data, Bytes(8, 0));
+}
+
+// The GUID the service stores under, the bytes and the text that the public
+// header gives OS tools: one value, {711C703F-C285-4B10-A3B0-36ECBD3C8BE2}.
+TEST(HandOff, TheVariableGuidIsOneValueAsFieldsBytesAndText) {
+  const EFI_GUID Expected = {0x711C703F, 0xC285, 0x4B10, {0xA3, 0xB0, 0x36, 0xEC, 0xBD, 0x3C, 0x8B, 0xE2}};
+  EXPECT_TRUE(SameGuid(CapsuleVariableGuid, Expected));
+  const UINT8 Stored[] = CAPSULE_VARIABLE_GUID_BYTES;
+  ASSERT_EQ(sizeof(Stored), sizeof(EFI_GUID));
+  EXPECT_EQ(memcmp(&Expected, Stored, sizeof(Stored)), 0);
+  const std::string Text = CAPSULE_VARIABLE_GUID_TEXT;
+  const std::u16string WideText(Text.begin(), Text.end());
+  EFI_GUID FromText = {};
+  ASSERT_EQ(ParseGuidText(WideText.c_str(), &FromText), EFI_SUCCESS);
+  EXPECT_TRUE(SameGuid(FromText, Expected));
 }
 
 TEST(HandOff, ImageSizesOf4GiBAndMoreKeepTheirLow32Bits) {
@@ -166,6 +182,8 @@ TEST(HandOff, ReadRecordTakesTheNameUpToItsNul) {
   Reserved3Set[31] = 0xFF;
   Bytes NoNul = RecordWithNameBytes(Repeated(64, u'A'));  // 64 characters, the NUL would be at 160
   NoNul.resize(160);
+  // The same 64 characters in a longer record, with zeros behind the field.
+  Bytes NoNulInField = RecordWithNameBytes(Repeated(64, u'A'), 200);
   Bytes Longer = MakeRecord(TimeName, 0x40);
   Longer.resize(200, 0xEE);
   Bytes Empty34 = RecordWithNameBytes({0, 0}, 34);
@@ -185,13 +203,20 @@ TEST(HandOff, ReadRecordTakesTheNameUpToItsNul) {
       {__LINE__, Empty34, EFI_SUCCESS, u""},
       {__LINE__, RecordWithNameBytes(TextBytes(u"\\A"), 38), EFI_SUCCESS, u"\\A"},
       {__LINE__, Straddling, EFI_SUCCESS, std::u16string(u"A") + char16_t(0x4200)},
+      // A character with a zero low byte is no NUL: the name goes on behind it.
+      {__LINE__, RecordWithNameBytes(TextBytes(u"\\A\u0100B")), EFI_SUCCESS, u"\\A\u0100B"},
       {__LINE__, FirstByteSet, EFI_UNSUPPORTED, u""},
       {__LINE__, EighthByteSet, EFI_UNSUPPORTED, u""},
       {__LINE__, NoNul, EFI_UNSUPPORTED, u""},
+      {__LINE__, NoNulInField, EFI_UNSUPPORTED, u""},
       {__LINE__, HalfNul, EFI_UNSUPPORTED, u""},
       {__LINE__, RecordWithNameBytes(TextBytes(u"\\A"), 37), EFI_UNSUPPORTED, u""},  // NUL cut off
       {__LINE__, Bytes(33, 0), EFI_UNSUPPORTED, u""},
       {__LINE__, Bytes(32, 0), EFI_UNSUPPORTED, u""},
+      {__LINE__, Bytes(31, 0), EFI_UNSUPPORTED, u""},  // ends before the name field
+      {__LINE__, Bytes(30, 0), EFI_UNSUPPORTED, u""},
+      {__LINE__, Bytes(7, 0), EFI_UNSUPPORTED, u""},  // ends inside Reserved1
+      {__LINE__, Bytes(2, 0), EFI_UNSUPPORTED, u""},
       {__LINE__, Bytes(1, 0), EFI_UNSUPPORTED, u""},
   };
   for (const auto &Case : Cases) {

@@ -58,11 +58,13 @@ TEST(CopyMemory, OverlapEitherWayKeepsTheSourceBytes) {
     int Shift;  // destination minus source
     UINTN Length;
   };
-  const Case Cases[] = {{1, 20}, {-1, 20}, {8, 20}, {-8, 20}, {3, 1}, {0, 20}};
+  // The destination starting at the source's last byte (shift 1 length 2,
+  // shift 19 length 20) still overlaps.
+  const Case Cases[] = {{1, 20}, {-1, 20}, {8, 20}, {-8, 20}, {3, 1}, {0, 20}, {1, 2}, {19, 20}};
   for (const Case &C : Cases) {
-    UINT8 Buffer[48];
+    UINT8 Buffer[64];
     for (UINTN I = 0; I < sizeof(Buffer); ++I) Buffer[I] = static_cast<UINT8>(I);
-    UINT8 Expected[48];
+    UINT8 Expected[64];
     memcpy(Expected, Buffer, sizeof(Buffer));
     memmove(Expected + 16 + C.Shift, Expected + 16, C.Length);
     CopyMemory(Buffer + 16 + C.Shift, Buffer + 16, C.Length);
