@@ -20,7 +20,7 @@
 # Usage: firmware/power_cut_test.sh [--long] [BUILD_DIR]
 #   --long cuts at 24 instants inside each SaveCapsules and RequestCommit
 #   instead of 3. BUILD_DIR (build/firmware) holds the driver and the consumer.
-#   POWER_CUT_JOBS sets how many emulators run at once (6).
+#   POWER_CUT_JOBS sets how many emulators run at once (6, or fewer CPUs).
 # Disks, serial logs and verdicts stay in BUILD_DIR/power-cuts/STORY/. The
 # last line reads "N cuts: a previous, b new, c refused, d wrong"; the exit
 # status is 0 only when d is 0.
@@ -111,7 +111,10 @@ variable_file_rewrites() {  # variable_file_rewrites IMAGE TRACE
   fat_sectors=$(boot_sector_field "$image" 22 2)
   local data=$((reserved + fats * fat_sectors + (roots * 32 + sector - 1) / sector))
   local offset=$((esp_offset + (data + (cluster - 2) * cluster_sectors) * sector))
-  awk -v at="$offset" '$1 == "blk_co_pwritev" && $7 <= at && at < $7 + $9 { n++ } END { print n + 0 }' "$trace"
+  awk -v at="$offset" '/blk_co_pwritev/ {
+      for (i = 1; i < NF; i++) { if ($i == "offset") start = $(i + 1); if ($i == "bytes") size = $(i + 1) }
+      if (start <= at && at < start + size) n++
+    } END { print n + 0 }' "$trace"
 }
 
 # --- Verdicts ----------------------------------------------------------------
@@ -206,9 +209,12 @@ note_damage() {  # note_damage DIR
     "$build/uboot-variable" "$dir/ubootefi.var" CapsuleUpdateDataHDD /dev/null 2>/dev/null || status=$?
     [ "$status" -ne 1 ] || variables=unreadable
   fi
-  dd if="$dir/after-cut.img" of="$dir/esp.img" bs=1M skip=1 count=30 status=none
+  dd if="$dir/after-cut.img" of="$dir/esp.img" bs=1K skip=$((esp_offset / 1024)) count="$esp_kib" status=none
   local report fat=clean
-  report=$(fsck.fat -n "$dir/esp.img" 2>&1) || fat="damaged: $(grep -vE '^(fsck.fat|Leaving|  Using|.*: [0-9]+ files)|^$' <<<"$report" | paste -sd ';')"
+  if ! report=$(fsck.fat -n "$dir/esp.img" 2>&1); then
+    # fsck.fat's findings without its banner, summary and blank lines.
+    fat="damaged: $(grep -vE '^(fsck.fat|Leaving|  Using|.*: [0-9]+ files)|^$' <<<"$report" | paste -sd ';')"
+  fi
   rm -f "$dir/esp.img"
   printf 'variables %s\nfat %s\n' "$variables" "$fat" >"$dir/damage"
 }
@@ -296,14 +302,14 @@ for story in "${stories[@]}"; do
     fi
   done
   read -r earlier_rewrites clean_rewrites <"$work/$story/rewrites"
-  printf '%-30s %3d cuts: %3d previous, %3d new, %3d refused, %d wrong; variable-file rewrites: %d, earlier boot %d\n' \
+  printf '%-30s %3d cuts: %3d previous, %3d new, %3d refused, %d wrong; %s %d, %s %d\n' \
     "$story" "$cuts" "${counts[previous]}" "${counts[new]}" "${counts[refused]}" "${counts[wrong]}" \
-    "$clean_rewrites" "$earlier_rewrites"
+    "variable-file rewrites: boot at risk" "$clean_rewrites" "earlier boot" "$earlier_rewrites"
   unset counts
 done
 all=$((total[previous] + total[new] + total[refused] + total[wrong]))
-echo "Left by the cuts: an unreadable variable file (every variable lost) $unreadable_variables times," \
-  "a damaged FAT (lost clusters, FAT copies that differ) $damaged_fats times"
+echo "Left by the cuts: U-Boot's variable file unreadable (every variable lost) after $unreadable_variables," \
+  "the FAT damaged (lost clusters, FAT copies that differ) after $damaged_fats"
 echo "Power cuts took $(($(date +%s) - start)) s; disks, logs and verdicts in $work/"
 echo "$all cuts: ${total[previous]} previous, ${total[new]} new, ${total[refused]} refused, ${total[wrong]} wrong"
 [ "${total[wrong]}" -eq 0 ]
