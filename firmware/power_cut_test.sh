@@ -193,7 +193,7 @@ run_cut() {  # run_cut STORY_DIR NAME CALL [TICKS]
   elif [ "$record" != gone ]; then
     echo "wrong $where: $outcome, and the record is left" >"$dir/verdict"
   elif [[ " $allowed " != *" $word "* ]]; then
-    echo "wrong $where: $outcome where only $allowed may be" >"$dir/verdict"
+    echo "wrong $where: $outcome where only ${allowed// / or } may be" >"$dir/verdict"
   else
     echo "$word $where: $outcome" >"$dir/verdict"
   fi
