@@ -18,7 +18,8 @@
 # Usage: firmware/uboot_test.sh [--demo] [BUILD_DIR] [SCENARIO...]
 #   BUILD_DIR defaults to build/firmware; no SCENARIO runs them all.
 #   --demo runs several-capsules and tells what happened in a few lines.
-# Each scenario's disks and serial logs stay in BUILD_DIR/scenarios/NAME/.
+# Each scenario's disks and serial logs stay in BUILD_DIR/scenarios/NAME/; the
+# filter scenarios' drivers are built in BUILD_DIR/settings/NAME/.
 # The last line reads "All scenarios: N passed, M failed", N counting the
 # consumer's checks of both boots and the host's; the exit status is 0 only
 # when M is 0.
@@ -34,10 +35,6 @@ fi
 build=${1:-build/firmware}
 shift || true
 boot_limit=60  # seconds; a boot takes a few, one with 16 MiB to write some more
-
-# The file is named from the pinned clock at RequestPrepareNew, some five
-# virtual seconds in: the hour and minute are fixed, the second varies by one
-# or so with the disks' I/O.
 
 # name               disks             between the boots
 # Disks are listed in QEMU's order, separated by commas, each as
@@ -354,7 +351,9 @@ disks_unchanged() {  # disks_unchanged all|read-only
   done
 }
 
-# The name the driver makes from the pinned clock: "\BIOS_hhmmss.cap".
+# The name the driver makes from the pinned clock: "\BIOS_hhmmss.cap". It is
+# made at RequestPrepareNew, some five virtual seconds in: the hour and minute
+# are fixed, the second varies by one or so with the disks' I/O.
 name_from_clock() { [[ $1 =~ ^BIOS_${clock_base:11:2}${clock_base:14:2}[0-5][0-9]\.cap$ ]]; }
 
 check_after_staging() {
