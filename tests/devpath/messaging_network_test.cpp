@@ -1,4 +1,4 @@
-#include "devpath/messaging_network_nodes.h"
+#include "devpath/node_parsing.h"
 
 #include <initializer_list>
 #include <string>
@@ -152,11 +152,12 @@ TEST_F(NetworkNodeTest, Ipv6AddressOriginWords) {
   }
 }
 
+// The protocol of both address nodes: a word, else a number kept to 16 bits.
 TEST_F(NetworkNodeTest, NetworkProtocolWordsAndNumbers) {
   struct ProtocolCase {
     int Line;
     const char16_t *Text;
-    UINT64 Protocol;
+    UINT16 Protocol;
   };
   const ProtocolCase Cases[] = {
       {__LINE__, u"UDP", 17},
@@ -166,12 +167,17 @@ TEST_F(NetworkNodeTest, NetworkProtocolWordsAndNumbers) {
       {__LINE__, u"", 0},
       {__LINE__, u"0x11", 17},
       {__LINE__, u" 47", 47},
-      {__LINE__, u"0x12345", 0x12345},
-      {__LINE__, u"99999999999999999999", ~0ULL},
+      {__LINE__, u"0x12345", 0x2345},
+      {__LINE__, u"99999999999999999999", 0xFFFF},
   };
   for (const ProtocolCase &C : Cases) {
     SCOPED_TRACE(C.Line);
-    EXPECT_EQ(ParseNetworkProtocol(C.Text), C.Protocol);
+    const Bytes Ipv4 = ConvertedPath(u"IPv4(," + std::u16string(C.Text) + u")");
+    const Bytes Ipv6 = ConvertedPath(u"IPv6(," + std::u16string(C.Text) + u")");
+    ASSERT_EQ(Ipv4.size(), 27u + 4);
+    ASSERT_EQ(Ipv6.size(), 60u + 4);
+    EXPECT_EQ(ReadLittleEndian(Ipv4, 16, 2), C.Protocol);
+    EXPECT_EQ(ReadLittleEndian(Ipv6, 40, 2), C.Protocol);
   }
 }
 
@@ -222,29 +228,16 @@ TEST_F(NetworkNodeTest, IscsiNodeFields) {
   });
 }
 
+// 19 + n bytes: a name of n = 65516 characters fills the length field exactly.
 TEST_F(NetworkNodeTest, IscsiTargetNameTooLongForTheNodeIsRefused) {
-  // 19 + n bytes: n = 65516 fills the length field exactly.
-  for (size_t NameLength : {size_t{65516}, size_t{65517}, size_t{200000}}) {
-    SCOPED_TRACE(NameLength);
-    std::u16string Name(NameLength, u'n');
-    EFI_DEVICE_PATH_PROTOCOL *Node = nullptr;
-    EFI_STATUS Status = ConvertTextToDeviceNode((u"iSCSI(" + Name + u",7)").c_str(), &Node);
-    Bytes Path = ConvertedPath(u"Pci(0,0)/iSCSI(" + Name + u",7)");
-    if (NameLength == 65516) {
-      ASSERT_EQ(Status, EFI_SUCCESS);
-      ASSERT_NE(Node, nullptr);
-      EXPECT_EQ(NodeLength(Node), 0xFFFF);
-      EXPECT_EQ(NodeBytes(Node)[16], 7);
-      EXPECT_EQ(NodeBytes(Node)[18 + NameLength - 1], 'n');
-      EXPECT_EQ(NodeBytes(Node)[18 + NameLength], 0);
-      FreeBuffer(Node);
-      EXPECT_EQ(Path.size(), 6u + 0xFFFF + 4u);
-    } else {
-      EXPECT_EQ(Status, EFI_BAD_BUFFER_SIZE);
-      EXPECT_EQ(Node, nullptr);
-      EXPECT_TRUE(Path.empty()) << "a refused node makes the whole conversion null";
-    }
-  }
+  ExpectLengthBoundaries({
+      {__LINE__, [](size_t Count) { return u"iSCSI(" + std::u16string(Count, u'n') + u",7)"; }, 65516, 0xFFFF,
+       [](const Bytes &Node) {
+         EXPECT_EQ(Node[16], 7);
+         EXPECT_EQ(Node[Node.size() - 2], 'n');
+         EXPECT_EQ(Node.back(), 0);
+       }},
+  });
 }
 
 TEST_F(NetworkNodeTest, VlanNodeFields) {
@@ -295,29 +288,16 @@ TEST_F(NetworkNodeTest, DnsNodeFields) {
   EXPECT_EQ(Node, nullptr);
 }
 
+// 5 + 16 × count bytes: 4095 entries fit, 4096 do not.
 TEST_F(NetworkNodeTest, DnsAddressesTooManyForTheNodeAreRefused) {
-  // 5 + 16 × count bytes: 4095 entries fit, 4096 do not.
-  for (size_t Count : {size_t{4095}, size_t{4096}}) {
-    SCOPED_TRACE(Count);
+  auto Dns = [](size_t Count) {
     std::u16string Text = u"Dns(";
     for (size_t Index = 0; Index < Count; ++Index) Text += u"1.2.3.4,";
-    Text += u")";
-    EFI_DEVICE_PATH_PROTOCOL *Node = nullptr;
-    EFI_STATUS Status = ConvertTextToDeviceNode(Text.c_str(), &Node);
-    Bytes Path = ConvertedPath(Text);
-    if (Count == 4095) {
-      ASSERT_EQ(Status, EFI_SUCCESS);
-      ASSERT_NE(Node, nullptr);
-      EXPECT_EQ(NodeLength(Node), 5 + 16 * Count);
-      EXPECT_EQ(NodeBytes(Node)[5 + 16 * (Count - 1) + 3], 4);
-      FreeBuffer(Node);
-      EXPECT_EQ(Path.size(), 5 + 16 * Count + 4);
-    } else {
-      EXPECT_EQ(Status, EFI_BAD_BUFFER_SIZE);
-      EXPECT_EQ(Node, nullptr);
-      EXPECT_TRUE(Path.empty());
-    }
-  }
+    return Text + u")";
+  };
+  ExpectLengthBoundaries({
+      {__LINE__, Dns, 4095, 5 + 16 * 4095, [](const Bytes &Node) { EXPECT_EQ(Node[5 + 16 * 4094 + 3], 4); }},
+  });
 }
 
 TEST_F(NetworkNodeTest, UriNodeFields) {
@@ -440,7 +420,7 @@ TEST_F(NetworkNodeTest, DnsAllocationFailuresGiveNoNode) {
     EFI_DEVICE_PATH_PROTOCOL Sentinel{};
     EFI_DEVICE_PATH_PROTOCOL *Node = &Sentinel;
     Sim.Pool().FailAllocation(Failing);
-    EXPECT_EQ(ParseDnsNode(Parameters, &Node), EFI_OUT_OF_RESOURCES);
+    EXPECT_EQ(ParseKeywordNode(u"Dns", Parameters, &Node), EFI_OUT_OF_RESOURCES);
     EXPECT_EQ(Node, nullptr);
   }
   Sim.Pool().FailAllocation(0);
