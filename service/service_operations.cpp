@@ -21,8 +21,8 @@ EFI_STATUS EnableService(CapsuleFileStoreInstance *Instance) {
   return EFI_SUCCESS;
 }
 
-// Devices are brought up once in the instance's life, before its first
-// volume search; a volume selected once is kept for the instance's life.
+// Devices are brought up once, before the instance's first volume search;
+// the first volume selected is kept for the instance's life.
 EFI_STATUS ConnectAndSelectVolume(CapsuleFileStoreInstance *Instance, VolumeSearch Search) {
   if (!Instance->Connected) {
     BringUpDevices(ConnectList);
