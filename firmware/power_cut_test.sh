@@ -206,7 +206,7 @@ note_damage() {  # note_damage DIR
   if ! mcopy -n -i "$dir/after-cut.img@@$esp_offset" ::/ubootefi.var "$dir/ubootefi.var" 2>/dev/null; then
     variables=absent
   else
-    "$build/uboot-variable" "$dir/ubootefi.var" CapsuleUpdateDataHDD /dev/null 2>/dev/null || status=$?
+    "$uboot_variable" "$dir/ubootefi.var" CapsuleUpdateDataHDD /dev/null 2>/dev/null || status=$?
     [ "$status" -ne 1 ] || variables=unreadable
   fi
   dd if="$dir/after-cut.img" of="$dir/esp.img" bs=1K skip=$((esp_offset / 1024)) count="$esp_kib" status=none
@@ -264,7 +264,7 @@ story_cuts() {  # story_cuts NAME
   done
 }
 
-build_host_tools "$build"
+build_host_tools
 start=$(date +%s)
 for story in "${stories[@]}"; do calibrate_story "$story" & done
 calibration_failed=0

@@ -12,8 +12,16 @@ clock_base=2024-05-06T23:05:00
 qemu_options=(-m 256M -bios "$rom" -nic none -display none -monitor none -serial stdio -no-reboot
               -rtc "base=$clock_base,clock=vm" -icount shift=6,sleep=off)
 
-build_host_tools() {  # build_host_tools BUILD_DIR
-  clang++ -std=c++17 -O2 -Wall -Wextra -Werror -I. firmware/host_tools/capsule_image.cpp \
-    firmware/test_consumer/capsule_set.cpp firmware/test_consumer/scenarios.cpp -o "$1/capsule-image"
-  clang++ -std=c++17 -O2 -Wall -Wextra -Werror -I. firmware/host_tools/uboot_variable.cpp -o "$1/uboot-variable"
+# The host tools come from the host build (tools/uboot/), configured here as
+# scripts/test.sh configures it when that has not happened yet.
+host_build=build/host
+capsule_image=$host_build/tools/capsule-image
+uboot_variable=$host_build/tools/uboot-variable
+
+build_host_tools() {
+  local log=build/host-tools.log
+  mkdir -p build
+  { [ -f "$host_build/build.ninja" ] ||
+      cmake -S . -B "$host_build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug
+    cmake --build "$host_build" --target capsule-image uboot-variable; } >"$log" 2>&1 || { cat "$log"; return 1; }
 }

@@ -321,7 +321,7 @@ expected_record() {  # expected_record SIZE NAME OUTPUT
 read_variable() {  # read_variable NAME OUTPUT: from the ESP's ubootefi.var
   rm -f "$dir/ubootefi.var"
   copy_out "$esp_volume" ubootefi.var "$dir/ubootefi.var" 2>/dev/null || return 1
-  "$build/uboot-variable" "$dir/ubootefi.var" "$1" "$2"
+  "$uboot_variable" "$dir/ubootefi.var" "$1" "$2"
 }
 
 variable_absent() {
@@ -445,7 +445,7 @@ run_scenario() {  # run_scenario NAME LAYOUT CHANGE
   driver=$build/CapsuleFileStore.efi
   if [ -n "${volume_filter[$scenario]:-}${connect_list[$scenario]:-}" ]; then build_driver_with_settings "$scenario"; fi
   make_disks "$layout"
-  image_size=$("$build/capsule-image" "$scenario" "$dir/expected.cap")
+  image_size=$("$capsule_image" "$scenario" "$dir/expected.cap")
   disk_sums=()
   local index
   for index in "${!volumes[@]}"; do disk_sums[$index]=$(sha256sum <"${volumes[$index]%@@*}"); done
@@ -562,7 +562,7 @@ status_of() { echo "$2 $(check_status "$1" "$2")"; }
 summary_of() { grep -E '^[0-9]+ passed, [0-9]+ failed$' <<<"$1" | tail -n 1 || echo "no closing count (FAILED)"; }
 host_result() { grep -q "^PASS $1" "$dir/host.log" && echo yes || echo "NO (FAILED)"; }
 
-build_host_tools "$build"
+build_host_tools
 
 wanted=("$@")
 [ "$demo" = true ] && wanted=(several-capsules)
