@@ -8,9 +8,9 @@
 
 #include "service/capsule_image.h"
 #include "support/status_text.h"
-#include "tools/capsule_file/capsule_listing.h"
-#include "tools/capsule_file/hand_off_record.h"
+#include "tools/common/capsule_listing.h"
 #include "tools/common/host_text.h"
+#include "tools/common/record_report.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/capsule_file/capsule_listing.h"
+#include "tools/common/capsule_listing.h"
 
 #include <cstring>
 
