@@ -87,6 +87,7 @@ RecordVerdict JudgeRecord(const std::vector<UINT8> &Bytes) {
     Verdict.Reason = RefusalReason(Fault, Bytes.size());
   } else {
     Verdict.Name = Ucs2ToUtf8(Name);
+    Verdict.RootFile = IsRootFileName(Name);
   }
   return Verdict;
 }

@@ -1,0 +1,12 @@
+// The two folders every command works in.
+#include "tools/capsule_stage/commands.h"
+#include "tools/capsule_stage/esp_folder.h"
+
+std::string OpenPlaces(SystemCalls &Os, const Places &Where, Folder *Esp, Folder *Efivars) {
+  std::string Failure = OpenEsp(Os, Where.Esp, Where.Force, Esp);
+  if (!Failure.empty()) return Failure;
+  int Error = OpenFolder(Os, Where.Efivars, Efivars);
+  if (Error == 0) return "";
+  return StepFailure("opening the efivars folder " + Where.Efivars, Error) +
+         " (a system started through UEFI has efivarfs mounted there)";
+}
