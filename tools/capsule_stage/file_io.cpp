@@ -45,7 +45,7 @@ int WriteAll(SystemCalls &Os, int Fd, const std::vector<UINT8> &Bytes) {
 
 std::string ReadRegularFile(SystemCalls &Os, int Directory, const std::string &Name, const std::string &Shown,
                             bool FollowLinks, std::vector<UINT8> *Bytes) {
-  OpenFile File(Os);
+  Descriptor File(Os);
   int Flags = O_RDONLY | O_NONBLOCK | (FollowLinks ? 0 : O_NOFOLLOW);
   int Error = Os.Open(Directory, Name, Flags, &File.Fd);
   if (Error == ELOOP && !FollowLinks) return Shown + " is a symbolic link, not a regular file";

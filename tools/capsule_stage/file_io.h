@@ -14,12 +14,12 @@ std::string StepFailure(const std::string &What, int Error);
 
 // A descriptor closed when it goes, for files only read: a failing close
 // loses nothing there. Written files are closed with a checked Close.
-class OpenFile {
+class Descriptor {
  public:
-  explicit OpenFile(SystemCalls &Os) : Os(Os) {}
-  ~OpenFile() { Close(); }
-  OpenFile(const OpenFile &) = delete;
-  OpenFile &operator=(const OpenFile &) = delete;
+  explicit Descriptor(SystemCalls &Os) : Os(Os) {}
+  ~Descriptor() { Close(); }
+  Descriptor(const Descriptor &) = delete;
+  Descriptor &operator=(const Descriptor &) = delete;
 
   void Close() {
     if (Fd >= 0) Os.Close(Fd);
@@ -39,7 +39,7 @@ struct Folder {
   std::string PathOf(const std::string &Name) const { return Path + "/" + Name; }
 
   std::string Path;
-  OpenFile Handle;
+  Descriptor Handle;
 };
 
 // Opens Path as a folder, closing the one held before; the errno value, 0

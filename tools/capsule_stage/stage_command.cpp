@@ -44,6 +44,7 @@ std::vector<UINT8> RecordFor(const std::string &Name, UINT64 ImageSize) {
 
 const std::vector<UINT8> FlagValue(sizeof(UINT64), 0);
 
+// On FAT two names may differ in case only and be one file.
 bool SameFile(const struct stat &A, const struct stat &B) { return A.st_dev == B.st_dev && A.st_ino == B.st_ino; }
 
 class Staging {
@@ -66,12 +67,17 @@ class Staging {
 
  private:
   std::string WriteTemporaryFile();
+  // Looks a name up in the ESP's root: whether it is there. A failing
+  // look-up goes to *Failure.
+  bool Find(const std::string &Name, struct stat *Found, std::string *Failure);
+  // The previous record names the file that the rename will replace.
   bool PreviousRecordNamesReplacedFile(std::string *Failure);
   std::string WithdrawRecordOfReplacedFile();
   std::string PutFileInPlace();
   std::string CommitRecord();
   std::string WriteFlag();
   std::string DeletePreviousFile(std::ostream &Out);
+  // The previous record's file is there and is not the new one.
   bool PreviousFileIsOther(std::string *Failure);
   void RemoveWritten(std::string *Message);
   std::string LeftState() const;
@@ -114,17 +120,16 @@ std::string Staging::WriteTemporaryFile() {
   return Error == 0 ? "" : StepFailure("closing " + Shown, Error);
 }
 
+bool Staging::Find(const std::string &Name, struct stat *Found, std::string *Failure) {
+  int Error = Os.StatAt(Esp.Handle.Fd, Name, Found);
+  if (Error != 0 && Error != ENOENT) *Failure = StepFailure("looking for " + Esp.PathOf(Name), Error);
+  return Error == 0;
+}
+
 bool Staging::PreviousRecordNamesReplacedFile(std::string *Failure) {
-  if (Previous.FileName.empty()) return false;
   struct stat Replaced {}, Named {};
-  int Error = Os.StatAt(Esp.Handle.Fd, FileName, &Replaced);
-  if (Error == 0) {
-    Error = Os.StatAt(Esp.Handle.Fd, Previous.FileName, &Named);
-    if (Error != 0 && Error != ENOENT) *Failure = StepFailure("looking for " + Esp.PathOf(Previous.FileName), Error);
-  } else if (Error != ENOENT) {
-    *Failure = StepFailure("looking for " + Esp.PathOf(FileName), Error);
-  }
-  return Error == 0 && SameFile(Replaced, Named);
+  return !Previous.FileName.empty() && Find(FileName, &Replaced, Failure) &&
+         Find(Previous.FileName, &Named, Failure) && SameFile(Replaced, Named);
 }
 
 std::string Staging::WithdrawRecordOfReplacedFile() {
@@ -165,15 +170,11 @@ std::string Staging::WriteFlag() {
   return Stored ? "" : WriteVariable(Os, Efivars, FlagFileName, FlagValue);
 }
 
-// The previous record's file still exists and is not the new one (a FAT
-// name may differ in case only).
 bool Staging::PreviousFileIsOther(std::string *Failure) {
-  if (Previous.FileName.empty()) return false;
   struct stat Old {}, New {};
-  int Error = Os.StatAt(Esp.Handle.Fd, Previous.FileName, &Old);
-  if (Error == 0) Error = Os.StatAt(Esp.Handle.Fd, FileName, &New);
-  if (Error != 0 && Error != ENOENT) *Failure = StepFailure("looking for " + Esp.PathOf(Previous.FileName), Error);
-  return Error == 0 && !SameFile(Old, New);
+  if (Previous.FileName.empty() || !Find(Previous.FileName, &Old, Failure)) return false;
+  bool NewThere = Find(FileName, &New, Failure);
+  return Failure->empty() && !(NewThere && SameFile(Old, New));
 }
 
 std::string Staging::DeletePreviousFile(std::ostream &Out) {

@@ -18,7 +18,7 @@ bool KeepsNoFlags(int Error) { return Error == ENOTTY || Error == EOPNOTSUPP || 
 // Clears the immutable flag of an existing variable's file; *Exists tells
 // whether there is one.
 std::string MakeChangeable(SystemCalls &Os, const Folder &Efivars, const std::string &FileName, bool *Exists) {
-  OpenFile File(Os);
+  Descriptor File(Os);
   int Error = Os.Open(Efivars.Handle.Fd, FileName, O_RDONLY | O_NONBLOCK | O_NOFOLLOW, &File.Fd);
   *Exists = Error != ENOENT;
   if (Error == ENOENT) return "";
@@ -79,8 +79,9 @@ std::string WriteVariable(SystemCalls &Os, const Folder &Efivars, const std::str
   int Closed = Os.Close(Fd);
   if (Error == 0) Error = Closed;
   if (Error == 0) return "";
-  // A file created for a variable that was never stored is no variable.
-  if (!Existed) Os.Unlink(Efivars.Handle.Fd, FileName);
+  // A file created for a variable that was never stored is no variable; the
+  // kernel marks it immutable all the same.
+  if (!Existed) DeleteVariable(Os, Efivars, FileName);
   return StepFailure("writing " + Efivars.PathOf(FileName), Error);
 }
 
