@@ -17,7 +17,9 @@ int SweepError(const std::string &Call) { return Call.rfind("Write ", 0) == 0 ? 
 int StandInSystem::Enter(const std::string &Call, const std::string &Path) {
   Calls.push_back(Call + " " + Path);
   auto Failure = Failures.find(Calls.size());
-  return Failure == Failures.end() ? 0 : Failure->second;
+  if (Failure != Failures.end()) return Failure->second;
+  auto Failing = FailingCalls.find(Calls.back());
+  return Failing == FailingCalls.end() ? 0 : Failing->second;
 }
 
 std::string StandInSystem::PathIn(int Directory, const std::string &Name) const {

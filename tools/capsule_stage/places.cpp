@@ -8,5 +8,5 @@ std::string OpenPlaces(SystemCalls &Os, const Places &Where, Folder *Esp, Folder
   int Error = OpenFolder(Os, Where.Efivars, Efivars);
   if (Error == 0) return "";
   return StepFailure("opening the efivars folder " + Where.Efivars, Error) +
-         " (a system started through UEFI has efivarfs mounted there)";
+         " (efivarfs, where a system started through UEFI mounts it at /sys/firmware/efi/efivars)";
 }
