@@ -20,7 +20,8 @@ const std::string StagedFile = "/efi/BIOS_094501.cap";
 void PutRecord(StageWorld &World, const std::string &Data) { World.Put(RecordPath, VariableFile(Data)); }
 
 void StageTwoCapsules(StageWorld &World) {
-  World.StageEarlier(9, 45, 1, {World.PutCapsule("a", Capsule(0x40, '\x11')), World.PutCapsule("b", Capsule(0x60, '\x22'))});
+  World.StageEarlier(9, 45, 1,
+                     {World.PutCapsule("a", Capsule(0x40, '\x11')), World.PutCapsule("b", Capsule(0x60, '\x22'))});
 }
 
 struct WorldCase {
@@ -34,8 +35,11 @@ TEST(CapsuleStageStatus, JudgesTheRecordAndTheFileItNames) {
   const std::string Broken = "staging: broken: ";
   const WorldCase Cases[] = {
       {__LINE__, [](StageWorld &) {}, 1, {"staging: none pending (no " + RecordPath + ")\n"}},
-      {__LINE__, StageTwoCapsules, 0,
-       {"record: " + RecordPath + ", attributes 0x00000007, 160 bytes of data\n"
+      {__LINE__,
+       StageTwoCapsules,
+       0,
+       {"record: " + RecordPath +
+        ", attributes 0x00000007, 160 bytes of data\n"
         "  Reserved1: 0x0000000000000000\n  Reserved2: 0x00000000\n  ImageSize: 0x000000B0\n"
         "  Reserved3: 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\n  FileName: \"\\BIOS_094501.cap\"\n"
         "file: /efi/BIOS_094501.cap, 176 bytes\n"
@@ -43,32 +47,45 @@ TEST(CapsuleStageStatus, JudgesTheRecordAndTheFileItNames) {
         "  capsule 1: offset 0x10, size 0x40, GUID 11111111-1111-1111-1111-111111111111\n"
         "  capsule 2: offset 0x50, size 0x60, GUID 22222222-2222-2222-2222-222222222222\n"
         "staging: pending, 2 capsules\n"}},
-      {__LINE__, [](StageWorld &World) { World.Put(RecordPath, "\x07"); }, 2,
+      {__LINE__,
+       [](StageWorld &World) { World.Put(RecordPath, "\x07"); },
+       2,
        {Broken + "the variable file holds 1 bytes, fewer than its 4 bytes of attributes\n"}},
       {__LINE__,
-       [](StageWorld &World) { PutRecord(World, "\x01" + Record("\\BIOS_094501.cap", 0x40).substr(1)); }, 2,
+       [](StageWorld &World) { PutRecord(World, "\x01" + Record("\\BIOS_094501.cap", 0x40).substr(1)); },
+       2,
        {Broken + "the driver refuses the record: Reserved1 is not zero\n"}},
-      {__LINE__, [](StageWorld &World) { PutRecord(World, Record("\\BIOS_094501.cap", 0x40).substr(0, 40)); }, 2,
+      {__LINE__,
+       [](StageWorld &World) { PutRecord(World, Record("\\BIOS_094501.cap", 0x40).substr(0, 40)); },
+       2,
        {Broken + "the driver refuses the record: the name has no NUL within the name field and the bytes given\n"}},
-      {__LINE__, [](StageWorld &World) { PutRecord(World, Record("\\EFI\\BOOT\\BOOTX64.EFI", 0x40)); }, 2,
+      {__LINE__,
+       [](StageWorld &World) { PutRecord(World, Record("\\EFI\\BOOT\\BOOTX64.EFI", 0x40)); },
+       2,
        {Broken + "the record names \"\\EFI\\BOOT\\BOOTX64.EFI\", not a file in the root directory, which the "
                  "driver does not open\n"}},
-      {__LINE__, [](StageWorld &World) { PutRecord(World, Record("\\..", 0x40)); }, 2,
+      {__LINE__,
+       [](StageWorld &World) { PutRecord(World, Record("\\..", 0x40)); },
+       2,
        {Broken + "the record names \"\\..\", not a file"}},
-      {__LINE__, [](StageWorld &World) { PutRecord(World, Record("\\BIOS_094501.cap", 0x40)); }, 2,
+      {__LINE__,
+       [](StageWorld &World) { PutRecord(World, Record("\\BIOS_094501.cap", 0x40)); },
+       2,
        {Broken + "the file the record names: opening /efi/BIOS_094501.cap: No such file or directory\n"}},
       {__LINE__,
        [](StageWorld &World) {
          PutRecord(World, Record("\\BIOS_094501.cap", 0x40));
          World.MakeLink(StagedFile, World.PutCapsule("a", Capsule(0x40, '\x11')));
        },
-       2, {Broken + "the file the record names: /efi/BIOS_094501.cap is a symbolic link, not a regular file\n"}},
+       2,
+       {Broken + "the file the record names: /efi/BIOS_094501.cap is a symbolic link, not a regular file\n"}},
       {__LINE__,
        [](StageWorld &World) {
          PutRecord(World, Record("\\BIOS_094501.cap", 0x40));
          World.MakeFolder(StagedFile);
        },
-       2, {Broken + "the file the record names: /efi/BIOS_094501.cap is not a regular file\n"}},
+       2,
+       {Broken + "the file the record names: /efi/BIOS_094501.cap is not a regular file\n"}},
       {__LINE__,
        [](StageWorld &World) {
          StageTwoCapsules(World);
@@ -82,7 +99,8 @@ TEST(CapsuleStageStatus, JudgesTheRecordAndTheFileItNames) {
          StageTwoCapsules(World);
          World.Os.FailingCalls["StatAt " + RecordPath] = EIO;
        },
-       2, {Broken + "looking for " + RecordPath + ": Input/output error\n"}},
+       2,
+       {Broken + "looking for " + RecordPath + ": Input/output error\n"}},
   };
   for (const WorldCase &Test : Cases) {
     SCOPED_TRACE(Test.Line);
@@ -148,7 +166,8 @@ TEST(CapsuleStageCancel, DeletesTheRecordThenOnlyTheRootFileItNames) {
          StageTwoCapsules(World);
          World.Os.FailingCalls["SetFlags " + RecordPath] = EPERM;
        },
-       1, "", "capsule-stage: clearing the immutable flag of " + RecordPath + ": Operation not permitted; nothing changed\n",
+       1, "",
+       "capsule-stage: clearing the immutable flag of " + RecordPath + ": Operation not permitted; nothing changed\n",
        With({StagedFile, FlagPath, RecordPath})},
       {__LINE__,
        [](StageWorld &World) {
@@ -191,29 +210,39 @@ TEST(CapsuleStageRefusals, RefuseBeforeChangingAnything) {
   const std::string Help = " (try --help)\n";
   const Case Cases[] = {
       {__LINE__, {}, "capsule-stage: expected a command: stage, status or cancel" + Help},
-      {__LINE__, {"push", "/capsules/a"}, "capsule-stage: unknown command push; expected stage, status or cancel" + Help},
+      {__LINE__,
+       {"push", "/capsules/a"},
+       "capsule-stage: unknown command push; expected stage, status or cancel" + Help},
       {__LINE__, {"stage"}, "capsule-stage: stage needs at least one capsule file" + Help},
       {__LINE__, {"stage", "--bogus", "/capsules/a"}, "capsule-stage: unknown option --bogus" + Help},
       {__LINE__, {"stage", "/capsules/a", "--esp"}, "capsule-stage: --esp needs a folder" + Help},
       {__LINE__, {"status", "/capsules/a"}, "capsule-stage: status takes no capsule files" + Help},
       {__LINE__, {"cancel", "--dry-run"}, "capsule-stage: --dry-run applies to stage" + Help},
-      {__LINE__, {"stage", "--force", "/capsules/a"}, "capsule-stage: --force applies to a folder named with --esp" + Help},
-      {__LINE__, {"stage", "/capsules/missing"},
+      {__LINE__,
+       {"stage", "--force", "/capsules/a"},
+       "capsule-stage: --force applies to a folder named with --esp" + Help},
+      {__LINE__,
+       {"stage", "/capsules/missing"},
        "capsule-stage: opening capsule /capsules/missing: No such file or directory\n"},
       {__LINE__, {"stage", "/capsules/a", "/capsules"}, "capsule-stage: capsule /capsules is not a regular file\n"},
       {__LINE__, {"stage", "/capsules/fifo"}, "capsule-stage: capsule /capsules/fifo is not a regular file\n"},
-      {__LINE__, {"stage", "/capsules/short"},
+      {__LINE__,
+       {"stage", "/capsules/short"},
        "capsule-stage: capsule /capsules/short holds 27 bytes, fewer than the 28 of a capsule header\n"},
-      {__LINE__, {"stage", "/capsules/a", "/capsules/claims-more"},
+      {__LINE__,
+       {"stage", "/capsules/a", "/capsules/claims-more"},
        "capsule-stage: capsule /capsules/claims-more holds 64 bytes, but its CapsuleImageSize is 65\n"},
       {__LINE__, std::vector<std::string>(257, "/capsules/a"),  // "stage" and 256 capsules
        "capsule-stage: 256 capsules given; a capsule file holds at most 255\n"},
-      {__LINE__, {"stage", "--esp", "/data", "/capsules/a"},
+      {__LINE__,
+       {"stage", "--esp", "/data", "/capsules/a"},
        "capsule-stage: /data is not on a FAT file system, which the firmware may not read; --force uses it all the "
        "same\n"},
-      {__LINE__, {"stage", "--esp", "/missing", "/capsules/a"},
+      {__LINE__,
+       {"stage", "--esp", "/missing", "/capsules/a"},
        "capsule-stage: opening the ESP folder /missing: No such file or directory\n"},
-      {__LINE__, {"status", "--efivars", "/missing"},
+      {__LINE__,
+       {"status", "--efivars", "/missing"},
        "capsule-stage: opening the efivars folder /missing: No such file or directory (efivarfs, where a system "
        "started through UEFI mounts it at /sys/firmware/efi/efivars)\n"},
   };
@@ -260,7 +289,7 @@ TEST(CapsuleStageEsp, IsTheFirstMountPointOnFatWithAnEfiFolder) {
   const Case Cases[] = {
       {__LINE__, {"/efi", "/boot/efi", "/boot"}, {"/efi", "/boot/efi", "/boot"}, "/efi"},
       {__LINE__, {"/boot/efi", "/boot"}, {"/boot/efi", "/boot"}, "/boot/efi"},
-      {__LINE__, {"/efi", "/boot"}, {"/boot"}, "/boot"},            // /efi holds no EFI folder
+      {__LINE__, {"/efi", "/boot"}, {"/boot"}, "/boot"},              // /efi holds no EFI folder
       {__LINE__, {"/boot/efi"}, {"/efi", "/boot/efi"}, "/boot/efi"},  // /efi is not on FAT
       {__LINE__, {"/boot"}, {"/efi", "/boot/efi"}, ""},
   };
@@ -295,7 +324,8 @@ TEST(CapsuleStageTool, StagesShowsAndCancelsInPlainFolders) {
   std::filesystem::create_directories(Scratch.File("efivars"));
   std::string Capsule1 = Scratch.Write("one.cap", Capsule(0x40, '\x11'));
   std::string Capsule2 = Scratch.Write("two.cap", Capsule(0x60, '\x22'));
-  const std::vector<std::string> Places = {"--esp", Scratch.File("esp"), "--force", "--efivars", Scratch.File("efivars")};
+  const std::vector<std::string> Places = {"--esp", Scratch.File("esp"), "--force", "--efivars",
+                                           Scratch.File("efivars")};
   auto Run = [&](std::vector<std::string> Words) {
     Words.insert(Words.begin() + 1, Places.begin(), Places.end());
     return RunTool(CAPSULE_STAGE_TOOL, Words);
@@ -304,7 +334,8 @@ TEST(CapsuleStageTool, StagesShowsAndCancelsInPlainFolders) {
   ASSERT_EQ(Staged.ExitStatus, 0) << Staged.Errors;
   std::string Name = Staged.Output.substr(Staged.Output.find("\\BIOS_") + 1, 15);
   EXPECT_EQ(ReadText(Scratch.File("esp/" + Name)), CombinedHeader(2) + Capsule(0x40, '\x11') + Capsule(0x60, '\x22'));
-  EXPECT_EQ(ReadText(Scratch.File("efivars") + RecordPath.substr(Efivars.size())), VariableFile(Record("\\" + Name, 0xB0)));
+  EXPECT_EQ(ReadText(Scratch.File("efivars") + RecordPath.substr(Efivars.size())),
+            VariableFile(Record("\\" + Name, 0xB0)));
   EXPECT_EQ(ReadText(Scratch.File("efivars") + FlagPath.substr(Efivars.size())), VariableFile(std::string(8, '\0')));
   EXPECT_EQ(Run({"status"}).ExitStatus, 0);
   ToolRun Cancelled = Run({"cancel"});

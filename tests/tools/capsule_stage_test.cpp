@@ -23,8 +23,9 @@ size_t CallNumber(const std::vector<std::string> &Calls, const std::string &Call
 }
 
 bool HasTemporaryFile(const Files &State) {
-  return std::any_of(State.begin(), State.end(),
-                     [](const auto &File) { return File.first.size() > 4 && File.first.rfind(".tmp") == File.first.size() - 4; });
+  return std::any_of(State.begin(), State.end(), [](const auto &File) {
+    return File.first.size() > 4 && File.first.rfind(".tmp") == File.first.size() - 4;
+  });
 }
 
 TEST(CapsuleStage, WritesTheImageAsTheDriverDoesAndBothVariables) {
@@ -42,7 +43,8 @@ TEST(CapsuleStage, WritesTheImageAsTheDriverDoesAndBothVariables) {
        CombinedHeader(2) + Capsule(0x40, '\x11') + Capsule(0x60, '\x22')},
       // Alone it would read back as a combined image.
       {__LINE__, {Lspc}, CombinedHeader(1) + Lspc},
-      {__LINE__, std::vector<std::string>(255, Capsule(28, '\x33')), [] {
+      {__LINE__, std::vector<std::string>(255, Capsule(28, '\x33')),
+       [] {
          std::string Image = CombinedHeader(255);
          for (int Index = 0; Index < 255; ++Index) Image += Capsule(28, '\x33');
          return Image;
@@ -58,8 +60,8 @@ TEST(CapsuleStage, WritesTheImageAsTheDriverDoesAndBothVariables) {
     ToolRun Run = World.Run(Words);
     EXPECT_EQ(Run.ExitStatus, 0) << Run.Errors;
     EXPECT_EQ(Run.Errors, "");
-    EXPECT_EQ(Run.Output, "staged /efi/BIOS_094501.cap: " + std::to_string(Test.Image.size()) +
-                              " bytes; the record " + RecordPath + " names \\BIOS_094501.cap\n");
+    EXPECT_EQ(Run.Output, "staged /efi/BIOS_094501.cap: " + std::to_string(Test.Image.size()) + " bytes; the record " +
+                              RecordPath + " names \\BIOS_094501.cap\n");
     const Files Expected = {
         {"/efi/EFI", "<folder>"},
         {"/efi/EFI/BOOT", "<folder>"},
@@ -75,7 +77,8 @@ TEST(CapsuleStage, ImageWrittenInShortWritesIsWhole) {
   StageWorld World;
   World.Os.WriteLimit = 7;
   const std::string Image = CombinedHeader(2) + Capsule(0x40, '\x11') + Capsule(0x61, '\x22');
-  ToolRun Run = World.Run({"stage", World.PutCapsule("a", Capsule(0x40, '\x11')), World.PutCapsule("b", Capsule(0x61, '\x22'))});
+  ToolRun Run =
+      World.Run({"stage", World.PutCapsule("a", Capsule(0x40, '\x11')), World.PutCapsule("b", Capsule(0x61, '\x22'))});
   EXPECT_EQ(Run.ExitStatus, 0) << Run.Errors;
   EXPECT_EQ(World.Snapshot()[NewFile], Image);
 }
@@ -101,12 +104,18 @@ TEST(CapsuleStage, RestagingCommitsBeforeItDeletesThePreviousFile) {
   const std::string Temporary = "/efi/BIOS_094501.tmp";
   const Case Cases[] = {
       // Another name: the record is replaced in one write, the older file deleted after it.
-      {__LINE__, 8, 0, 0,
+      {__LINE__,
+       8,
+       0,
+       0,
        {"Write " + Temporary, "Flush " + Temporary, "Rename " + Temporary + " BIOS_094501.cap", "Flush /efi",
         "SetFlags " + RecordPath, "Write " + RecordPath, "Unlink " + EarlierFile}},
       // The same second a day later: the record naming the file the rename
       // replaces is withdrawn first.
-      {__LINE__, 9, 45, 1,
+      {__LINE__,
+       9,
+       45,
+       1,
        {"Write " + Temporary, "Flush " + Temporary, "SetFlags " + RecordPath, "Unlink " + RecordPath,
         "Rename " + Temporary + " BIOS_094501.cap", "Flush /efi", "Write " + RecordPath}},
   };
@@ -157,7 +166,8 @@ void ExpectPromisedState(const Files &Before, const Files &Clean, const Files &A
     EXPECT_NE(Before.count(RecordPath), 0u) << "a record that names no file staged";
   } else {
     // Nothing staged: what is left was there before, byte for byte.
-    for (const auto &File : After) EXPECT_EQ(File.second, Before.count(File.first) ? Before.at(File.first) : "(new)") << File.first;
+    for (const auto &File : After)
+      EXPECT_EQ(File.second, Before.count(File.first) ? Before.at(File.first) : "(new)") << File.first;
     bool Said = Run.Errors.find("nothing is staged") != std::string::npos ||
                 Run.Errors.find("; nothing changed\n") != std::string::npos;
     EXPECT_TRUE(Said) << Run.Errors;
@@ -172,11 +182,8 @@ TEST(CapsuleStage, AFailureAtAnyCallLeavesWhatTheOrderPromises) {
     bool KeepsFlags;
   };
   const Setup Setups[] = {
-      {__LINE__, false, 0, true},
-      {__LINE__, true, 0, true},
-      {__LINE__, true, 1, true},
-      {__LINE__, true, 0, false},
-      {__LINE__, true, 1, false},
+      {__LINE__, false, 0, true}, {__LINE__, true, 0, true},  {__LINE__, true, 1, true},
+      {__LINE__, true, 0, false}, {__LINE__, true, 1, false},
   };
   for (const Setup &Test : Setups) {
     SCOPED_TRACE(Test.Line);
@@ -204,8 +211,8 @@ TEST(CapsuleStage, AFailureAtAnyCallLeavesWhatTheOrderPromises) {
       World.Os.Failures = {{Number, Error}};
       ToolRun Run = World.Run(Words);
       ExpectPromisedState(Before, Clean, World.Snapshot(), Run, Calls[Number - 1], Error);
-      ++Outcomes[Run.ExitStatus != 1 ? "exit " + std::to_string(Run.ExitStatus)
-                 : Run.Errors.find("committed") != std::string::npos ? "committed"
+      ++Outcomes[Run.ExitStatus != 1                                         ? "exit " + std::to_string(Run.ExitStatus)
+                 : Run.Errors.find("committed") != std::string::npos         ? "committed"
                  : Run.Errors.find("nothing is staged") != std::string::npos ? "nothing staged"
                                                                              : "previous kept"];
     }
@@ -220,7 +227,7 @@ TEST(CapsuleStage, EachFailingStepIsNamedAndLeavesItsState) {
   enum Left { PreviousKept, NothingStaged, Committed, Staged };
   struct Case {
     int Line;
-    int EarlierSecond;  // the earlier staging's, at 08:00 (0) or 09:45 (1)
+    int EarlierSecond;                                 // the earlier staging's, at 08:00 (0) or 09:45 (1)
     std::vector<std::pair<std::string, int>> Failing;  // a call's log line and its occurrence
     int Error;
     int ExitStatus;
@@ -230,39 +237,83 @@ TEST(CapsuleStage, EachFailingStepIsNamedAndLeavesItsState) {
   const std::string Temporary = "/efi/BIOS_094501.tmp";
   const std::string Kept = "; nothing changed, the previous record stays\n";
   const Case Cases[] = {
-      {__LINE__, 0, {{"Write " + Temporary, 1}}, ENOSPC, 1,
-       "capsule-stage: writing the image to " + Temporary + ": No space left on device" + Kept, PreviousKept},
-      {__LINE__, 0, {{"Flush " + Temporary, 1}}, EIO, 1,
-       "capsule-stage: flushing " + Temporary + ": Input/output error" + Kept, PreviousKept},
-      {__LINE__, 0, {{"Rename " + Temporary + " BIOS_094501.cap", 1}}, EXDEV, 1,
+      {__LINE__,
+       0,
+       {{"Write " + Temporary, 1}},
+       ENOSPC,
+       1,
+       "capsule-stage: writing the image to " + Temporary + ": No space left on device" + Kept,
+       PreviousKept},
+      {__LINE__,
+       0,
+       {{"Flush " + Temporary, 1}},
+       EIO,
+       1,
+       "capsule-stage: flushing " + Temporary + ": Input/output error" + Kept,
+       PreviousKept},
+      {__LINE__,
+       0,
+       {{"Rename " + Temporary + " BIOS_094501.cap", 1}},
+       EXDEV,
+       1,
        "capsule-stage: renaming " + Temporary + " to BIOS_094501.cap: Invalid cross-device link" + Kept,
        PreviousKept},
-      {__LINE__, 0, {{"Flush /efi", 1}}, EIO, 1, "capsule-stage: flushing the folder /efi: Input/output error" + Kept,
+      {__LINE__,
+       0,
+       {{"Flush /efi", 1}},
+       EIO,
+       1,
+       "capsule-stage: flushing the folder /efi: Input/output error" + Kept,
        PreviousKept},
       // The immutable flag of the record kept it from being replaced.
-      {__LINE__, 0, {{"SetFlags " + RecordPath, 1}}, EPERM, 1,
+      {__LINE__,
+       0,
+       {{"SetFlags " + RecordPath, 1}},
+       EPERM,
+       1,
        "capsule-stage: clearing the immutable flag of " + RecordPath + ": Operation not permitted" + Kept,
        PreviousKept},
-      {__LINE__, 0, {{"Write " + RecordPath, 1}}, ENOSPC, 1,
-       "capsule-stage: writing " + RecordPath + ": No space left on device" + Kept, PreviousKept},
+      {__LINE__,
+       0,
+       {{"Write " + RecordPath, 1}},
+       ENOSPC,
+       1,
+       "capsule-stage: writing " + RecordPath + ": No space left on device" + Kept,
+       PreviousKept},
       // The write failed, and what holds could not be read back: the file stays.
-      {__LINE__, 0, {{"Write " + RecordPath, 1}, {"StatAt " + RecordPath, 2}}, EIO, 1,
+      {__LINE__,
+       0,
+       {{"Write " + RecordPath, 1}, {"StatAt " + RecordPath, 2}},
+       EIO,
+       1,
        "capsule-stage: writing " + RecordPath +
            ": Input/output error; the record could not be read back and may name \\BIOS_094501.cap, so " + NewFile +
            " stays\n",
        PreviousKept},
       // Close reported a failure after the record was stored: read back, it is the commit.
       {__LINE__, 0, {{"Close " + RecordPath, 3}}, EIO, 0, "", Staged},
-      {__LINE__, 1, {{"Rename " + Temporary + " BIOS_094501.cap", 1}}, EIO, 1,
+      {__LINE__,
+       1,
+       {{"Rename " + Temporary + " BIOS_094501.cap", 1}},
+       EIO,
+       1,
        "capsule-stage: renaming " + Temporary +
            " to BIOS_094501.cap: Input/output error; the record of the replaced file is withdrawn, so nothing is "
            "staged\n",
        NothingStaged},
-      {__LINE__, 1, {{"Unlink " + RecordPath, 1}}, EIO, 1,
+      {__LINE__,
+       1,
+       {{"Unlink " + RecordPath, 1}},
+       EIO,
+       1,
        "capsule-stage: withdrawing the record of the file to be replaced: deleting " + RecordPath +
            ": Input/output error" + Kept,
        PreviousKept},
-      {__LINE__, 0, {{"Unlink " + EarlierFile, 1}}, EIO, 1,
+      {__LINE__,
+       0,
+       {{"Unlink " + EarlierFile, 1}},
+       EIO,
+       1,
        "capsule-stage: deleting the previous file " + EarlierFile + ": Input/output error; the staging is committed\n",
        Committed},
   };
@@ -333,21 +384,25 @@ TEST(CapsuleStage, DryRunPrintsWhatItWouldWriteAndTouchesNothing) {
   ToolRun Run = World.Run({"stage", "--dry-run", World.PutCapsule("new", Capsule(0x50, '\x44'))});
   EXPECT_EQ(Run.ExitStatus, 0);
   EXPECT_EQ(Run.Errors, "");
-  EXPECT_EQ(Run.Output,
-            "would write /efi/BIOS_094501.cap: 80 bytes\n"
-            "would write " + RecordPath + ": attributes 0x00000007, 160 bytes of data\n"
-            "  00 00 00 00 00 00 00 00 00 00 00 00 50 00 00 00\n"
-            "  00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\n"
-            "  5C 00 42 00 49 00 4F 00 53 00 5F 00 30 00 39 00\n"
-            "  34 00 35 00 30 00 31 00 2E 00 63 00 61 00 70 00\n" +
-                [] {
-                  std::string Zeros;
-                  for (int Line = 0; Line < 6; ++Line) Zeros += "  00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\n";
-                  return Zeros;
-                }() +
-                "would write " + FlagPath + ": attributes 0x00000007, 8 bytes of data\n"
-                "  00 00 00 00 00 00 00 00\n"
-                "would delete the previous file /efi/BIOS_080000.cap\n");
+  EXPECT_EQ(
+      Run.Output,
+      "would write /efi/BIOS_094501.cap: 80 bytes\n"
+      "would write " +
+          RecordPath +
+          ": attributes 0x00000007, 160 bytes of data\n"
+          "  00 00 00 00 00 00 00 00 00 00 00 00 50 00 00 00\n"
+          "  00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\n"
+          "  5C 00 42 00 49 00 4F 00 53 00 5F 00 30 00 39 00\n"
+          "  34 00 35 00 30 00 31 00 2E 00 63 00 61 00 70 00\n" +
+          [] {
+            std::string Zeros;
+            for (int Line = 0; Line < 6; ++Line) Zeros += "  00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\n";
+            return Zeros;
+          }() +
+          "would write " + FlagPath +
+          ": attributes 0x00000007, 8 bytes of data\n"
+          "  00 00 00 00 00 00 00 00\n"
+          "would delete the previous file /efi/BIOS_080000.cap\n");
   EXPECT_EQ(World.Snapshot(), Before);
   EXPECT_TRUE(ChangingCalls(World.Os.Calls).empty());
 }

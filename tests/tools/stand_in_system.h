@@ -36,10 +36,10 @@ class StandInSystem : public LinuxSystemCalls {
   // Every file in these folders is immutable, as efivarfs makes them, until
   // its flag is cleared; a file created there is immutable once created.
   std::set<std::string> ImmutableFolders;
-  bool KeepsFlags = true;  // false: FS_IOC_GETFLAGS is not supported anywhere
+  bool KeepsFlags = true;        // false: FS_IOC_GETFLAGS is not supported anywhere
   size_t WriteLimit = SIZE_MAX;  // bytes one Write stores at most, but for a variable
   int Hour = 9, Minute = 45, Second = 1;
-  std::map<size_t, int> Failures;  // call number (from 1) to the errno it fails with
+  std::map<size_t, int> Failures;           // call number (from 1) to the errno it fails with
   std::map<std::string, int> FailingCalls;  // a call, as logged, to the errno it always fails with
 
   // One line per call: its name and the path it concerns ("Write /efi/BIOS_094501.tmp").

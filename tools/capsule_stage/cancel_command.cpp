@@ -34,7 +34,8 @@ int CancelStaging(SystemCalls &Os, const Places &Where, std::ostream &Out, std::
   if (Error == ENOENT) {
     Out << "no file deleted: " << Path << " does not exist\n";
   } else if (Error != 0) {
-    Err << "capsule-stage: " << StepFailure("deleting " + Path, Error) << "; the record is deleted, so nothing is staged\n";
+    Err << "capsule-stage: " << StepFailure("deleting " + Path, Error)
+        << "; the record is deleted, so nothing is staged\n";
     return ExitFailed;
   } else {
     Out << "deleted " << Path << "\n";

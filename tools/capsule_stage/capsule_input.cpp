@@ -29,7 +29,8 @@ std::string BuildCapsuleImage(SystemCalls &Os, const std::vector<std::string> &P
   std::vector<std::vector<UINT8>> Capsules(Paths.size());
   std::vector<EFI_CAPSULE_HEADER *> List;
   for (size_t Index = 0; Index < Paths.size(); ++Index) {
-    std::string Failure = ReadRegularFile(Os, AT_FDCWD, Paths[Index], "capsule " + Paths[Index], true, &Capsules[Index]);
+    std::string Failure =
+        ReadRegularFile(Os, AT_FDCWD, Paths[Index], "capsule " + Paths[Index], true, &Capsules[Index]);
     if (Failure.empty()) Failure = CheckCapsule(Paths[Index], Capsules[Index]);
     if (!Failure.empty()) return Failure;
     List.push_back(reinterpret_cast<EFI_CAPSULE_HEADER *>(Capsules[Index].data()));

@@ -127,9 +127,10 @@ bool Staging::Find(const std::string &Name, struct stat *Found, std::string *Fai
 }
 
 bool Staging::PreviousRecordNamesReplacedFile(std::string *Failure) {
-  struct stat Replaced {}, Named {};
-  return !Previous.FileName.empty() && Find(FileName, &Replaced, Failure) &&
-         Find(Previous.FileName, &Named, Failure) && SameFile(Replaced, Named);
+  struct stat Replaced {
+  }, Named{};
+  return !Previous.FileName.empty() && Find(FileName, &Replaced, Failure) && Find(Previous.FileName, &Named, Failure) &&
+         SameFile(Replaced, Named);
 }
 
 std::string Staging::WithdrawRecordOfReplacedFile() {
@@ -171,7 +172,8 @@ std::string Staging::WriteFlag() {
 }
 
 bool Staging::PreviousFileIsOther(std::string *Failure) {
-  struct stat Old {}, New {};
+  struct stat Old {
+  }, New{};
   if (Previous.FileName.empty() || !Find(Previous.FileName, &Old, Failure)) return false;
   bool NewThere = Find(FileName, &New, Failure);
   return Failure->empty() && !(NewThere && SameFile(Old, New));
@@ -224,8 +226,8 @@ int Staging::Run(std::ostream &Out, std::ostream &Err) {
 }
 
 void PrintVariable(std::ostream &Out, const std::string &Path, const std::vector<UINT8> &Data) {
-  Out << "would write " << Path << ": attributes " << HexNumber(CAPSULE_VARIABLE_ATTRIBUTES, 8) << ", "
-      << Data.size() << " bytes of data\n";
+  Out << "would write " << Path << ": attributes " << HexNumber(CAPSULE_VARIABLE_ATTRIBUTES, 8) << ", " << Data.size()
+      << " bytes of data\n";
   for (size_t Offset = 0; Offset < Data.size(); Offset += HexBytesPerLine) {
     size_t Count = std::min(HexBytesPerLine, Data.size() - Offset);
     Out << "  " << HexBytes(Data.data() + Offset, Count) << "\n";

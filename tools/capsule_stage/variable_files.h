@@ -23,8 +23,7 @@ struct StoredVariable {
 };
 
 // A missing variable is not a failure: Exists is then false.
-std::string ReadVariable(SystemCalls &Os, const Folder &Efivars, const std::string &FileName,
-                         StoredVariable *Variable);
+std::string ReadVariable(SystemCalls &Os, const Folder &Efivars, const std::string &FileName, StoredVariable *Variable);
 
 // Stores the variable with the hand-off attributes, replacing what it held.
 std::string WriteVariable(SystemCalls &Os, const Folder &Efivars, const std::string &FileName,
