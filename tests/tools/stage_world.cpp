@@ -10,22 +10,6 @@ namespace stage_world {
 
 namespace fs = std::filesystem;
 
-std::string Uint32Bytes(uint32_t Value) {
-  std::string Bytes;
-  for (int Index = 0; Index < 4; ++Index) Bytes += static_cast<char>(Value >> (8 * Index));
-  return Bytes;
-}
-
-std::string Capsule(uint32_t Size, char Fill, uint32_t Claimed) {
-  std::string Bytes(16, Fill);
-  Bytes += Uint32Bytes(28) + Uint32Bytes(0) + Uint32Bytes(Claimed != 0 ? Claimed : Size);
-  return Bytes + std::string(Size > 28 ? Size - 28 : 0, '\xCD');
-}
-
-std::string CombinedHeader(uint8_t Count) {
-  return std::string("LSPC") + '\x01' + static_cast<char>(Count) + std::string(10, '\0');
-}
-
 std::string Record(const std::string &Name, uint32_t ImageSize) {
   std::string Bytes(160, '\0');
   Bytes.replace(12, 4, Uint32Bytes(ImageSize));

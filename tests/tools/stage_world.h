@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/tools/capsule_bytes.h"
 #include "tests/tools/stand_in_system.h"
 #include "tests/tools/tool_runner.h"
 
@@ -17,13 +18,6 @@ namespace stage_world {
 inline const std::string Efivars = "/sys/firmware/efi/efivars";
 inline const std::string RecordPath = Efivars + "/CapsuleUpdateDataHDD-711c703f-c285-4b10-a3b0-36ecbd3c8be2";
 inline const std::string FlagPath = Efivars + "/CapsuleUpdateData-711c703f-c285-4b10-a3b0-36ecbd3c8be2";
-
-std::string Uint32Bytes(uint32_t Value);
-
-// A capsule of Size bytes whose header claims Claimed (Size when 0) and
-// whose GUID bytes are all Fill.
-std::string Capsule(uint32_t Size, char Fill, uint32_t Claimed = 0);
-std::string CombinedHeader(uint8_t Count);
 
 // The 160-byte "CapsuleUpdateDataHDD" value naming Name (ASCII).
 std::string Record(const std::string &Name, uint32_t ImageSize);

@@ -9,10 +9,7 @@
 int CancelStaging(SystemCalls &Os, const Places &Where, std::ostream &Out, std::ostream &Err) {
   Folder Esp(Os), Efivars(Os);
   std::string Refusal = OpenPlaces(Os, Where, &Esp, &Efivars);
-  if (!Refusal.empty()) {
-    Err << "capsule-stage: " << Refusal << "\n";
-    return ExitRefused;
-  }
+  if (!Refusal.empty()) return Refuse(Err, Refusal);
   PendingStaging Pending;
   std::string Failure = ReadPendingStaging(Os, Efivars, &Pending);
   if (Failure.empty() && !Pending.Record.Exists) {

@@ -88,10 +88,7 @@ int RunCapsuleStage(SystemCalls &Os, const std::vector<std::string> &Words, std:
   }
   Request Parsed;
   std::string Wrong = ParseWords(Words, &Parsed);
-  if (!Wrong.empty()) {
-    Err << "capsule-stage: " << Wrong << " (try --help)\n";
-    return ExitRefused;
-  }
+  if (!Wrong.empty()) return Refuse(Err, Wrong + " (try --help)");
   if (Parsed.Command == "stage") return StageCapsules(Os, Parsed.Where, Parsed.Capsules, Parsed.DryRun, Out, Err);
   if (Parsed.Command == "status") return ShowStatus(Os, Parsed.Where, Out, Err);
   return CancelStaging(Os, Parsed.Where, Out, Err);

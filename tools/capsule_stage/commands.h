@@ -22,6 +22,9 @@ struct Places {
   bool Force;  // take a named ESP folder that is not on FAT
 };
 
+// Prints "capsule-stage: Why" on Err; ExitRefused.
+int Refuse(std::ostream &Err, const std::string &Why);
+
 // Opens both folders, or says why not.
 std::string OpenPlaces(SystemCalls &Os, const Places &Where, Folder *Esp, Folder *Efivars);
 

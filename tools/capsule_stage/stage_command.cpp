@@ -253,10 +253,7 @@ int StageCapsules(SystemCalls &Os, const Places &Where, const std::vector<std::s
   Folder Esp(Os), Efivars(Os);
   std::string Refusal = BuildCapsuleImage(Os, Capsules, &Image);
   if (Refusal.empty()) Refusal = OpenPlaces(Os, Where, &Esp, &Efivars);
-  if (!Refusal.empty()) {
-    Err << "capsule-stage: " << Refusal << "\n";
-    return ExitRefused;
-  }
+  if (!Refusal.empty()) return Refuse(Err, Refusal);
   PendingStaging Previous;
   std::string Failure = ReadPendingStaging(Os, Efivars, &Previous);
   if (!Failure.empty()) {

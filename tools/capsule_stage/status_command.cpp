@@ -18,10 +18,7 @@ int Broken(std::ostream &Out, const std::string &Why) {
 int ShowStatus(SystemCalls &Os, const Places &Where, std::ostream &Out, std::ostream &Err) {
   Folder Esp(Os), Efivars(Os);
   std::string Refusal = OpenPlaces(Os, Where, &Esp, &Efivars);
-  if (!Refusal.empty()) {
-    Err << "capsule-stage: " << Refusal << "\n";
-    return ExitRefused;
-  }
+  if (!Refusal.empty()) return Refuse(Err, Refusal);
   PendingStaging Pending;
   std::string Failure = ReadPendingStaging(Os, Efivars, &Pending);
   if (!Failure.empty()) return Broken(Out, Failure);
