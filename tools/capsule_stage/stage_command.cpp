@@ -11,6 +11,7 @@
 // A failure before the commit removes what this staging wrote.
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -127,8 +128,8 @@ bool Staging::Find(const std::string &Name, struct stat *Found, std::string *Fai
 }
 
 bool Staging::PreviousRecordNamesReplacedFile(std::string *Failure) {
-  struct stat Replaced {
-  }, Named{};
+  struct stat Replaced = {};
+  struct stat Named = {};
   return !Previous.FileName.empty() && Find(FileName, &Replaced, Failure) && Find(Previous.FileName, &Named, Failure) &&
          SameFile(Replaced, Named);
 }
@@ -172,8 +173,8 @@ std::string Staging::WriteFlag() {
 }
 
 bool Staging::PreviousFileIsOther(std::string *Failure) {
-  struct stat Old {
-  }, New{};
+  struct stat Old = {};
+  struct stat New = {};
   if (Previous.FileName.empty() || !Find(Previous.FileName, &Old, Failure)) return false;
   bool NewThere = Find(FileName, &New, Failure);
   return Failure->empty() && !(NewThere && SameFile(Old, New));
@@ -189,8 +190,8 @@ std::string Staging::DeletePreviousFile(std::ostream &Out) {
 }
 
 void Staging::RemoveWritten(std::string *Message) {
-  const std::string &Written = Renamed ? FileName : TemporaryName;
   if (!TemporaryCreated || RecordUnknown) return;
+  const std::string &Written = Renamed ? FileName : TemporaryName;
   int Error = Os.Unlink(Esp.Handle.Fd, Written);
   if (Error != 0 && Error != ENOENT) *Message += "; " + StepFailure("removing " + Esp.PathOf(Written), Error);
 }

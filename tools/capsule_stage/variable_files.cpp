@@ -77,12 +77,11 @@ std::string WriteVariable(SystemCalls &Os, const Folder &Efivars, const std::str
   Error = Os.Write(Fd, Bytes.data(), Bytes.size(), &Done);
   if (Error == 0 && Done != Bytes.size()) Error = EIO;
   int Closed = Os.Close(Fd);
-  if (Error == 0) Error = Closed;
-  if (Error == 0) return "";
   // A file created for a variable that was never stored is no variable; the
   // kernel marks it immutable all the same.
-  if (!Existed) DeleteVariable(Os, Efivars, FileName);
-  return StepFailure("writing " + Efivars.PathOf(FileName), Error);
+  if (Error != 0 && !Existed) DeleteVariable(Os, Efivars, FileName);
+  if (Error == 0) Error = Closed;
+  return Error == 0 ? "" : StepFailure("writing " + Efivars.PathOf(FileName), Error);
 }
 
 std::string DeleteVariable(SystemCalls &Os, const Folder &Efivars, const std::string &FileName) {
