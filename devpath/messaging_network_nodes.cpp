@@ -38,7 +38,9 @@ UINT16 IscsiLoginOptions(const CHAR16 *HeaderDigestText, const CHAR16 *DataDiges
                          const CHAR16 *AuthenticationText) {
   const CHAR16 *Texts[IscsiLoginWordCount] = {HeaderDigestText, DataDigestText, AuthenticationText};
   UINT64 Options = 0;
-  for (UINTN Index = 0; Index < IscsiLoginWordCount; ++Index) Options |= WordValue(IscsiLoginWords[Index], Texts[Index]);
+  for (UINTN Index = 0; Index < IscsiLoginWordCount; ++Index) {
+    Options |= WordValue(IscsiLoginWords[Index], Texts[Index]);
+  }
   return static_cast<UINT16>(Options);
 }
 

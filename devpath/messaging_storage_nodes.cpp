@@ -26,7 +26,9 @@ CHAR16 *NextSegment(CHAR16 **Cursor) {
 UINT16 EncodeSasTopology(const CHAR16 *DeviceType, const CHAR16 *Location, const CHAR16 *Connection,
                          const CHAR16 *DriveBay) {
   UINT64 Kind = 0;
-  if (!FindWord(SasTopologyWords[SasDeviceTypeWords], DeviceType, &Kind)) return static_cast<UINT16>(TextToNumber(DeviceType));
+  if (!FindWord(SasTopologyWords[SasDeviceTypeWords], DeviceType, &Kind)) {
+    return static_cast<UINT16>(TextToNumber(DeviceType));
+  }
   if (Kind == NoTopologyDevice) return 0;
   // Bits 0-3: 1 for a device without bay information, 2 with the bay (its
   // number less one) in bits 8-15.

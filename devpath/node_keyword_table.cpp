@@ -85,7 +85,8 @@ constexpr ParameterWord PartitionFormats[] = {{u"MBR", MbrPartitionFormat}, {u"G
 constexpr ParameterWord BbsDeviceTypes[] = {{u"Floppy", 1}, {u"HD", 2},  {u"CDROM", 3},
                                             {u"PCMCIA", 4}, {u"USB", 5}, {u"Network", 6}};
 
-constexpr ParameterWord SasDeviceTypes[] = {{u"NoTopology", NoTopologyDevice}, {u"SAS", SasDevice}, {u"SATA", SataDevice}};
+constexpr ParameterWord SasDeviceTypes[] = {
+    {u"NoTopology", NoTopologyDevice}, {u"SAS", SasDevice}, {u"SATA", SataDevice}};
 constexpr ParameterWord SasLocations[] = {{u"Internal", 0}, {u"External", 1}};
 constexpr ParameterWord SasConnections[] = {{u"Direct", 0}, {u"Expanded", 1}};
 constexpr ParameterWord HeaderDigests[] = {{u"CRC32C", 0x0002}, {u"None", 0}};
