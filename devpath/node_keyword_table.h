@@ -187,6 +187,11 @@ extern const UINTN NodeKeywordCount;
 extern const NodeKeyword PciRootRow;
 extern const NodeKeyword PciRow;
 
+// The partition formats of the Hard Drive node that decide how its signature
+// reads (FieldText::HdSignature).
+constexpr UINT64 MbrPartitionFormat = 0x01;
+constexpr UINT64 GptPartitionFormat = 0x02;
+
 // The words of the SAS device topology parameters that have words, in text
 // order: the device type (its values name the kind of topology), the location
 // and the connection. The fourth, the drive bay, is a number.

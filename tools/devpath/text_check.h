@@ -1,0 +1,27 @@
+// The check of a converted node against its text: each parameter's standard
+// text, printed from the node's bytes, is compared with what was written,
+// after normalising letter case, 0x and leading zeros where they mean
+// nothing. The converter never reports what it reads as 0, cuts short or
+// passes over; this names it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "devpath/node_keyword_table.h"
+#include "platform/uefi_protocols.h"
+
+// A node text's keyword row and its parts, as the converter splits them.
+struct KeywordText {
+  const NodeKeyword *Row;     // null when no keyword matches (a File Path node)
+  std::u16string Parameters;  // between '(' and the first ')' after it
+  std::u16string Rest;        // after that ')', which the converter drops
+};
+
+KeywordText SplitKeywordText(const std::u16string &Text);
+
+// Every difference between a node text and Node, the node that the converter
+// made of it: 'field Device: "1F" became 1 (letters in a decimal number;
+// hexadecimal takes 0x)', a parameter that is not read, text dropped after
+// ')'. Empty for a text without a keyword.
+std::vector<std::string> CheckNodeText(const std::u16string &Text, const EFI_DEVICE_PATH_PROTOCOL *Node);
