@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "fuzz/service_harness.h"
-#include "service/capsule_staging.h"
+#include "service/capsule_image.h"
 
 namespace {
 
@@ -20,18 +20,14 @@ struct Layout {
   UINTN First;
 };
 
-// The file's layout, read independently of the service.
+// The file's layout, as the capsule image code judges it; the capsules
+// listed are checked against the bytes on their own below.
 Layout LayoutOf(const std::vector<UINT8> &File) {
-  bool Combined = File.size() >= 4 && Uint32At(File.data()) == CombinedCapsuleSignature;
-  if (Combined && File.size() < sizeof(CombinedCapsuleHeader)) return {false, 0, 0};
-  Layout Result = {true, Combined ? File[5] : 1u, Combined ? sizeof(CombinedCapsuleHeader) : 0};
-  UINT64 Offset = Result.First;
-  for (UINTN Index = 0; Index < Result.Count; ++Index) {
-    if (Offset + sizeof(EFI_CAPSULE_HEADER) > File.size()) return {false, 0, 0};
-    UINT32 Size = Uint32At(File.data() + Offset + CapsuleSizeOffset);
-    if (Size < sizeof(EFI_CAPSULE_HEADER) || Offset + Size > File.size()) return {false, 0, 0};
-    Offset += Size;
-  }
+  Layout Result = {false, 0, 0};
+  Result.Sound = JudgeCapsuleImage(File.data(), File.size(), &Result.Count) == EFI_SUCCESS;
+  CapsuleWalk Walk;
+  StartCapsuleWalk(File.data(), File.size(), &Walk);
+  Result.First = Walk.Offset;
   return Result;
 }
 

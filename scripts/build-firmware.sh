@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds CapsuleFileStore.efi and the two consumers into build/firmware and
+# Builds CapsuleFileStore.efi and the three consumers into build/firmware and
 # checks that each is a PE32+ image of the right UEFI subsystem.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,3 +10,4 @@ cmake --build build/firmware
 firmware/check_pe.sh build/firmware/CapsuleFileStore.efi 12  # EFI runtime driver
 firmware/check_pe.sh build/firmware/TestConsumer.efi 10      # EFI application
 firmware/check_pe.sh build/firmware/CConsumer.efi 10         # EFI application
+firmware/check_pe.sh build/firmware/PowerCutConsumer.efi 10  # EFI application

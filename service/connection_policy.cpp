@@ -6,7 +6,9 @@
 
 namespace {
 
-constexpr UINTN OneSecond = 1000000;
+// Drivers just bound may still be bringing their devices up (disks spinning
+// up, USB storage enumerating); the volume search that follows waits for them.
+constexpr UINTN SettleTime = 1000000;  // microseconds: one second
 
 EFI_STATUS DispatchDrivers() { return gDxeServices != nullptr ? gDxeServices->Dispatch() : EFI_NOT_FOUND; }
 
@@ -79,15 +81,14 @@ VOID ConnectListedRow(const ConnectListRow &Row) {
 
 }  // namespace
 
-EFI_STATUS BringUpDevices(const ConnectListRow *Rows) {
+VOID BringUpDevices(const ConnectListRow *Rows) {
   if (Rows[0].DevicePathText != nullptr) {
     ConnectListedPaths(Rows);
     DispatchDrivers();
   } else {
     ConnectEverything();
   }
-  gBootServices->Stall(OneSecond);
-  return EFI_SUCCESS;
+  gBootServices->Stall(SettleTime);
 }
 
 VOID ConnectListedPaths(const ConnectListRow *Rows) {

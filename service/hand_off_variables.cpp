@@ -2,35 +2,11 @@
 
 #include "platform/firmware_tables.h"
 #include "service/capsule_file_store.h"
-#include "support/memory.h"
+#include "service/hand_off_record.h"
 #include "support/pool.h"
 #include "support/text_readers.h"
 
 namespace {
-
-constexpr UINTN NameOffset = offsetof(DiskCapsuleRecord, FileName);
-constexpr UINTN NameCharacters = sizeof(DiskCapsuleRecord::FileName) / sizeof(CHAR16);
-// The smallest record that holds a name: its NUL alone.
-constexpr UINTN MinimumRecordSize = NameOffset + sizeof(CHAR16);
-
-bool ReservedBytesAreZero(const UINT8 *Record) {
-  for (UINTN Index = 0; Index < sizeof(DiskCapsuleRecord::Reserved1); ++Index) {
-    if (Record[Index] != 0) return false;
-  }
-  return true;
-}
-
-// Characters of the stored name including its NUL, or 0 when no NUL lies in
-// whole characters within both the name field and the bytes read.
-UINTN StoredNameLength(const UINT8 *Record, UINTN RecordSize) {
-  UINTN Available = (RecordSize - NameOffset) / sizeof(CHAR16);
-  if (Available > NameCharacters) Available = NameCharacters;
-  for (UINTN Index = 0; Index < Available; ++Index) {
-    const UINT8 *Character = Record + NameOffset + Index * sizeof(CHAR16);
-    if (Character[0] == 0 && Character[1] == 0) return Index + 1;
-  }
-  return 0;
-}
 
 // As ReadHandOffRecord, but EFI_NOT_FOUND when there is no record at all.
 EFI_STATUS ReadStoredName(CHAR16 *NameBuffer) {
@@ -45,16 +21,12 @@ EFI_STATUS ReadStoredName(CHAR16 *NameBuffer) {
   // The size the read reports is what holds data; the variable may have
   // shrunk since the query.
   EFI_STATUS Status = gRuntimeServices->GetVariable(Name, GuidArgument(CapsuleVariableGuid), nullptr, &Size, Record);
-  UINTN NameLength = 0;
-  if (!EFI_ERROR(Status) && Size >= MinimumRecordSize && ReservedBytesAreZero(Record)) {
-    NameLength = StoredNameLength(Record, Size);
-  }
-  if (NameLength != 0) {
-    ZeroMemory(NameBuffer, FileNameBufferSize);
-    CopyMemory(NameBuffer, Record + NameOffset, NameLength * sizeof(CHAR16));
+  if (!EFI_ERROR(Status)) {
+    HandOffRecordFault Fault;
+    Status = DecodeHandOffRecord(Record, Size, NameBuffer, &Fault);
   }
   FreeBuffer(Record);
-  return NameLength != 0 ? EFI_SUCCESS : EFI_UNSUPPORTED;
+  return EFI_ERROR(Status) ? EFI_UNSUPPORTED : EFI_SUCCESS;
 }
 
 // "CapsuleUpdateData" already holds the UINT64 0 under the hand-off attributes.
@@ -71,9 +43,7 @@ bool FlagIsStored() {
 
 EFI_STATUS WriteHandOffVariables(UINTN ImageSize, const CHAR16 *NameBuffer) {
   DiskCapsuleRecord Record;
-  ZeroMemory(&Record, sizeof(Record));
-  Record.ImageSize = static_cast<UINT32>(ImageSize);
-  CopyMemory(Record.FileName, NameBuffer, FileNameBufferSize);
+  EncodeHandOffRecord(ImageSize, NameBuffer, &Record);
 
   EFI_STATUS Status = gRuntimeServices->SetVariable(const_cast<CHAR16 *>(HandOffRecordName),
                                                     GuidArgument(CapsuleVariableGuid), CapsuleVariableAttributes,

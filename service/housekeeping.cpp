@@ -4,11 +4,13 @@
 
 namespace {
 
-EFI_EVENT AddressChangeEvent;       // A
-EFI_EVENT ExitBootServicesEvent;    // B
-EFI_EVENT StatusCodeAddressEvent;   // C
-EFI_EVENT StatusCodeExitEvent;      // D
-VOID *StatusCodeProtocol;           // kept current, never called
+EFI_EVENT RuntimeServicesAddressEvent;  // converts the runtime-services reference
+EFI_EVENT ExitBootServicesEvent;        // its notification does nothing
+EFI_EVENT StatusCodeAddressEvent;       // converts the status-code reference
+EFI_EVENT ExitBootServicesGroupEvent;   // marks the end of boot services
+// Kept current across the switch, as a runtime driver that reports status
+// codes needs it; nothing here reports any, so it is never called.
+VOID *StatusCodeProtocol;
 BOOLEAN BootServicesHaveEnded;
 EFI_CONVERT_POINTER BootTimeConvertPointer;
 
@@ -54,15 +56,16 @@ EFI_STATUS CreateHousekeepingEvents() {
   StatusCodeProtocol = nullptr;
   BootServicesHaveEnded = FALSE;
   BootTimeConvertPointer = gRuntimeServices->ConvertPointer;
-  CreateTypedEvent(EVT_SIGNAL_VIRTUAL_ADDRESS_CHANGE, ConvertRuntimeServices, &AddressChangeEvent);
+  CreateTypedEvent(EVT_SIGNAL_VIRTUAL_ADDRESS_CHANGE, ConvertRuntimeServices, &RuntimeServicesAddressEvent);
   CreateTypedEvent(EVT_SIGNAL_EXIT_BOOT_SERVICES, IgnoreExitBootServices, &ExitBootServicesEvent);
   LocateStatusCodeProtocol();
   CreateGroupEvent(EfiEventGroupVirtualAddressChangeGuid, ConvertStatusCodeProtocol, &StatusCodeAddressEvent);
-  return CreateGroupEvent(EfiEventGroupExitBootServicesGuid, NoteExitBootServices, &StatusCodeExitEvent);
+  return CreateGroupEvent(EfiEventGroupExitBootServicesGuid, NoteExitBootServices, &ExitBootServicesGroupEvent);
 }
 
 VOID CloseHousekeepingEvents() {
-  EFI_EVENT *Events[] = {&StatusCodeAddressEvent, &StatusCodeExitEvent, &AddressChangeEvent, &ExitBootServicesEvent};
+  EFI_EVENT *Events[] = {&StatusCodeAddressEvent, &ExitBootServicesGroupEvent, &RuntimeServicesAddressEvent,
+                         &ExitBootServicesEvent};
   for (EFI_EVENT *Event : Events) {
     if (*Event != nullptr) gBootServices->CloseEvent(*Event);
     *Event = nullptr;

@@ -39,6 +39,20 @@ Bytes MakeCapsule(UINT32 Size, UINT8 Seed) {
   return Capsule;
 }
 
+Bytes CombinedHeader(UINT8 Count, UINT8 Version) {
+  Bytes Header(16, 0);
+  memcpy(Header.data(), "LSPC", 4);
+  Header[4] = Version;
+  Header[5] = Count;
+  return Header;
+}
+
+Bytes Join(std::initializer_list<Bytes> Parts) {
+  Bytes All;
+  for (const Bytes &Part : Parts) All.insert(All.end(), Part.begin(), Part.end());
+  return All;
+}
+
 Bytes TextBytes(const std::u16string &Text) {
   Bytes Result;
   for (char16_t Character : Text) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <string>
@@ -27,6 +28,10 @@ Bytes DiskVolumePath(UINT8 Device, UINT32 Partition = 1);
 // A capsule of Size bytes (at least its header): a GUID built from Seed, then
 // HeaderSize 28, Flags 0, CapsuleImageSize Size, then bytes counting from Seed.
 Bytes MakeCapsule(UINT32 Size, UINT8 Seed);
+// A combined capsule header: "LSPC", Version, Count, ten zero bytes.
+Bytes CombinedHeader(UINT8 Count, UINT8 Version = 1);
+// The parts one after another.
+Bytes Join(std::initializer_list<Bytes> Parts);
 // The bytes of a UCS-2 text and its NUL.
 Bytes TextBytes(const std::u16string &Text);
 // A DiskCapsuleRecord image: 160 bytes, ImageSize and the name with its NUL.

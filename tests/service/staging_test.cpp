@@ -1,8 +1,7 @@
 // Writing capsules into the capsule file and reading them back.
 #include <cstring>
-#include <memory>
 
-#include "service/capsule_staging.h"
+#include "service/capsule_file.h"
 #include "service/service_operations.h"
 #include "support/pool.h"
 #include "tests/service/service_fixture.h"
@@ -10,20 +9,6 @@
 namespace {
 
 const std::u16string TimeName = u"\\BIOS_094501.cap";
-
-Bytes Join(std::initializer_list<Bytes> Parts) {
-  Bytes All;
-  for (const Bytes &Part : Parts) All.insert(All.end(), Part.begin(), Part.end());
-  return All;
-}
-
-Bytes CombinedHeader(UINT8 Count) {
-  Bytes Header(16, 0);
-  memcpy(Header.data(), "LSPC", 4);
-  Header[4] = 1;
-  Header[5] = Count;
-  return Header;
-}
 
 // A capsule whose GUID begins with the bytes "LSPC".
 Bytes LspcCapsule(UINT32 Size) {
@@ -83,35 +68,6 @@ TEST(Staging, CapsulesAreLaidOutAsTheFileFormatSays) {
     std::vector<Bytes> Loaded;
     EXPECT_EQ(G.Load(Case.Capsules.size(), &Loaded), EFI_SUCCESS);
     EXPECT_EQ(Loaded, Case.Capsules);
-  }
-}
-
-// The combine step checks its buffer itself: the header counts as well.
-TEST(Staging, CombineRefusesABufferTooSmall) {
-  Bytes A = MakeCapsule(0x40, 1), B = MakeCapsule(0x30, 2);
-  EFI_CAPSULE_HEADER *List[] = {reinterpret_cast<EFI_CAPSULE_HEADER *>(A.data()),
-                                reinterpret_cast<EFI_CAPSULE_HEADER *>(B.data())};
-  const struct {
-    int Line;
-    UINTN Count;
-    BOOLEAN WithHeader;
-    UINTN BufferSize;
-    EFI_STATUS Expected;
-  } Cases[] = {
-      {__LINE__, 1, FALSE, 0x40, EFI_SUCCESS},        {__LINE__, 1, FALSE, 0x3F, EFI_OUT_OF_RESOURCES},
-      {__LINE__, 1, TRUE, 0x50, EFI_SUCCESS},         {__LINE__, 1, TRUE, 0x4F, EFI_OUT_OF_RESOURCES},
-      {__LINE__, 2, TRUE, 0x80, EFI_SUCCESS},         {__LINE__, 2, TRUE, 0x7F, EFI_OUT_OF_RESOURCES},
-      {__LINE__, 1, TRUE, 15, EFI_OUT_OF_RESOURCES},  {__LINE__, 1, TRUE, 0, EFI_OUT_OF_RESOURCES},
-      {__LINE__, 1, FALSE, 0, EFI_OUT_OF_RESOURCES},
-  };
-  for (const auto &Case : Cases) {
-    SCOPED_TRACE(testing::Message() << "line " << Case.Line);
-    // An exact-size heap block: AddressSanitizer sees any byte written past it.
-    std::unique_ptr<UINT8[]> Buffer(new UINT8[Case.BufferSize == 0 ? 1 : Case.BufferSize]);
-    UINTN Size = Case.BufferSize;
-    EXPECT_EQ(CombineCapsules(Buffer.get(), &Size, List, Case.Count, Case.WithHeader), Case.Expected);
-    // The success rows fill their buffer exactly; a refusal leaves the slot.
-    EXPECT_EQ(Size, Case.BufferSize);
   }
 }
 

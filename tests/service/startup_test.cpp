@@ -121,11 +121,11 @@ TEST_F(StartupTest, EntryCreatesTheHousekeepingEventsAndTheServiceEvent) {
     const EFI_GUID *Group;  // null: CreateEvent without a group
   };
   const Expected Events[] = {
-      {__LINE__, EVT_SIGNAL_VIRTUAL_ADDRESS_CHANGE, nullptr},                   // A
-      {__LINE__, EVT_SIGNAL_EXIT_BOOT_SERVICES, nullptr},                       // B
-      {__LINE__, EVT_NOTIFY_SIGNAL, &EfiEventGroupVirtualAddressChangeGuid},    // C
-      {__LINE__, EVT_NOTIFY_SIGNAL, &EfiEventGroupExitBootServicesGuid},        // D
-      {__LINE__, EVT_NOTIFY_SIGNAL, &EfiEventGroupVirtualAddressChangeGuid},    // the service's
+      {__LINE__, EVT_SIGNAL_VIRTUAL_ADDRESS_CHANGE, nullptr},                 // runtime-services address
+      {__LINE__, EVT_SIGNAL_EXIT_BOOT_SERVICES, nullptr},                     // exit boot services
+      {__LINE__, EVT_NOTIFY_SIGNAL, &EfiEventGroupVirtualAddressChangeGuid},  // status-code address
+      {__LINE__, EVT_NOTIFY_SIGNAL, &EfiEventGroupExitBootServicesGuid},      // exit-boot-services group
+      {__LINE__, EVT_NOTIFY_SIGNAL, &EfiEventGroupVirtualAddressChangeGuid},  // the service's
   };
   std::vector<EFI_EVENT> Created = Sim.Events().Created();
   ASSERT_EQ(Created.size(), std::size(Events));
@@ -157,11 +157,11 @@ TEST(StartupFailureTest, EventCreationFailsTheStartOnlyForTheEventsTheServiceNee
     std::vector<UINTN> Closed;  // positions among the events created, in closing order
   };
   const Case Cases[] = {
-      {__LINE__, Creation::CreateEvent, 1, EFI_SUCCESS, {}},                  // A
-      {__LINE__, Creation::CreateEvent, 2, EFI_SUCCESS, {}},                  // B
-      {__LINE__, Creation::CreateEventEx, 1, EFI_SUCCESS, {}},                // C
-      {__LINE__, Creation::CreateEventEx, 2, EFI_NO_RESPONSE, {2, 0, 1}},     // D: C, A, B
-      {__LINE__, Creation::CreateEventEx, 3, EFI_NO_RESPONSE, {2, 3, 0, 1}},  // the service's: C, D, A, B
+      {__LINE__, Creation::CreateEvent, 1, EFI_SUCCESS, {}},                  // runtime-services address
+      {__LINE__, Creation::CreateEvent, 2, EFI_SUCCESS, {}},                  // exit boot services
+      {__LINE__, Creation::CreateEventEx, 1, EFI_SUCCESS, {}},                // status-code address
+      {__LINE__, Creation::CreateEventEx, 2, EFI_NO_RESPONSE, {2, 0, 1}},     // exit-boot-services group
+      {__LINE__, Creation::CreateEventEx, 3, EFI_NO_RESPONSE, {2, 3, 0, 1}},  // the service's
   };
   for (const Case &Test : Cases) {
     SCOPED_TRACE(Test.Line);
@@ -220,7 +220,9 @@ TEST(StartupFailureTest, EachFailedAllocationLeavesNothingBehind) {
     EXPECT_EQ(Start(Sim), EFI_OUT_OF_RESOURCES);
     ExpectNothingLeft(Sim);
     // Neither allocation is made after the service's event: only the four
-    // housekeeping events exist, closed C, D, A, B.
+    // housekeeping events exist, closed group events first (status-code
+    // address, exit-boot-services group), then runtime-services address and
+    // exit boot services.
     std::vector<EFI_EVENT> Created = Sim.Events().Created();
     ASSERT_EQ(Created.size(), 4u);
     EXPECT_EQ(Sim.Events().ClosedInOrder(), (std::vector<EFI_EVENT>{Created[2], Created[3], Created[0], Created[1]}));

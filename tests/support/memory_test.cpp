@@ -97,7 +97,7 @@ TEST(CopyMemory, LengthZeroCopiesNothing) {
   EXPECT_EQ(Destination, 2);
 }
 
-TEST(CompareAsciiN, ComparesRawBytesUpToTheFirstDifference) {
+TEST(CompareBytes, ComparesRawBytesUpToTheFirstDifference) {
   struct Case {
     const char *First;
     const char *Second;
@@ -112,7 +112,7 @@ TEST(CompareAsciiN, ComparesRawBytesUpToTheFirstDifference) {
       {"abc", "xyz", 0, 0},                 // nothing compared
   };
   for (const Case &C : Cases) {
-    EXPECT_EQ(CompareAsciiN(C.First, C.Second, C.Length), C.Expected) << C.First << " / " << C.Second;
+    EXPECT_EQ(CompareBytes(C.First, C.Second, C.Length), C.Expected) << C.First << " / " << C.Second;
   }
 }
 

@@ -16,6 +16,6 @@ struct PathDiagnosis {
   std::vector<std::string> Notes;     // the forms of other tools, read as they mean
 };
 
-// Needs a bound pool (a FirmwareSimulator alive). Messages name the node by
-// its number from 1 and its text, and characters by their column from 1.
+// Needs a bound pool (a HostBinding alive). Messages name the node by its
+// number from 1 and its text, and characters by their column from 1.
 PathDiagnosis DiagnoseText(const std::u16string &Text);

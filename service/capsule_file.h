@@ -1,20 +1,11 @@
-// Moving capsules between memory and the capsule file on the selected volume.
+// The capsule file on the selected volume: writing an image into it, reading
+// it back whole, and the file and volume information the staging needs.
 #pragma once
 
-#include "include/capsule_file_store/formats.h"
 #include "service/capsule_file_store.h"
 
-constexpr UINT32 CombinedCapsuleSignature = COMBINED_CAPSULE_SIGNATURE;
-constexpr UINTN MaximumCapsuleCount = CAPSULE_FILE_MAX_CAPSULES;
-
-// The operations SaveCapsules, LoadCapsules and GetFreeSpace are declared
-// with the others in service_operations.h; these are their steps.
-
-// Lays the capsules out in Buffer (*Size bytes on entry, the image size on
-// return): behind a CombinedCapsuleHeader when WithHeader, else the one
-// capsule alone. EFI_OUT_OF_RESOURCES when they do not fit.
-EFI_STATUS CombineCapsules(UINT8 *Buffer, UINTN *Size, EFI_CAPSULE_HEADER **CapsuleList, UINTN CapsuleCount,
-                           BOOLEAN WithHeader);
+// Makes File the instance's open capsule file, closing the one before.
+VOID ReplaceCapsuleFile(CapsuleFileStoreInstance *Instance, EFI_FILE_PROTOCOL *File);
 
 // Withdraws a hand-off record that names the file, then opens (creating) the
 // file, replaces its content with the image and flushes it; the file stays
