@@ -2,15 +2,9 @@
 
 #include "tools/devpath/keyword_hints.h"
 #include "tools/devpath/tool_forms.h"
+#include "tools/devpath/tool_text.h"
 
 namespace {
-
-bool IsHexDigit(char16_t Character) {
-  return (Character >= u'0' && Character <= u'9') || (Character >= u'a' && Character <= u'f') ||
-         (Character >= u'A' && Character <= u'F');
-}
-
-bool IsBlank(char16_t Character) { return Character == u' ' || Character == u'\t'; }
 
 // Where a path text that starts at Start ends: after its last "Word(...)"
 // node, the nodes separated by '/' or ',' or glued together, as older

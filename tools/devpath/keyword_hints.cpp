@@ -4,12 +4,9 @@
 #include <vector>
 
 #include "tools/common/host_text.h"
+#include "tools/devpath/tool_text.h"
 
 namespace {
-
-std::string Quoted(const std::u16string &Text) { return "\"" + Ucs2ToUtf8(Text) + "\""; }
-
-bool IsBlank(char16_t Character) { return Character == u' ' || Character == u'\t'; }
 
 bool IsWordCharacter(char16_t Character) {
   return (Character >= u'A' && Character <= u'Z') || (Character >= u'a' && Character <= u'z') ||

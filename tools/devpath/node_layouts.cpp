@@ -217,6 +217,21 @@ std::vector<FieldSpan> LocateFields(const NodeLayout &Layout, const UINT8 *Bytes
   return Spans;
 }
 
+bool IsWholePath(const std::vector<UINT8> &Bytes) {
+  size_t Offset = 0;
+  while (Bytes.size() - Offset >= sizeof(EFI_DEVICE_PATH_PROTOCOL)) {
+    auto Node = reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL *>(Bytes.data() + Offset);
+    size_t Length = NodeLength(Node);
+    if (Length < sizeof(EFI_DEVICE_PATH_PROTOCOL) || Length > Bytes.size() - Offset) return false;
+    Offset += Length;
+    if (IsEndEntire(Node)) {
+      return Offset == Bytes.size() &&
+             MeasureDevicePath(reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL *>(Bytes.data())) == Bytes.size();
+    }
+  }
+  return false;
+}
+
 EFI_GUID GuidAt(const UINT8 *Bytes) {
   EFI_GUID Guid;
   Guid.Data1 = static_cast<UINT32>(ReadLittleEndian(Bytes, 4));

@@ -36,6 +36,11 @@ std::vector<FieldSpan> LocateFields(const NodeLayout &Layout, const UINT8 *Bytes
 // "(missing)".
 std::string FieldValue(const FieldSpan &Span, const UINT8 *Bytes);
 
+// TRUE when Bytes hold whole nodes, each at least a header long and within
+// them, the last and only that one an End Entire node, and the path is valid
+// for the converter. A path given from outside is walked so before any use.
+bool IsWholePath(const std::vector<UINT8> &Bytes);
+
 // The GUID stored at Bytes, in the EFI_GUID layout.
 EFI_GUID GuidAt(const UINT8 *Bytes);
 

@@ -7,13 +7,9 @@
 #include "tools/common/host_text.h"
 #include "tools/devpath/node_layouts.h"
 #include "tools/devpath/node_text.h"
+#include "tools/devpath/tool_text.h"
 
 namespace {
-
-bool IsHexDigit(char16_t Character) {
-  return (Character >= u'0' && Character <= u'9') || (Character >= u'a' && Character <= u'f') ||
-         (Character >= u'A' && Character <= u'F');
-}
 
 const EFI_DEVICE_PATH_PROTOCOL *AsNode(const UINT8 *Bytes) {
   return reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL *>(Bytes);
@@ -78,7 +74,7 @@ bool ReadByteDump(const std::u16string &Text, std::vector<UINT8> *Bytes) {
 }
 
 std::string ComparePaths(const std::vector<UINT8> &Converted, const std::vector<UINT8> &Compared) {
-  if (Compared.size() < EndNodeLength || MeasureDevicePath(AsNode(Compared.data())) != Compared.size()) {
+  if (!IsWholePath(Compared)) {
     return "the compared bytes are no device path: whole nodes closed by 7F FF 04 00";
   }
   const EFI_DEVICE_PATH_PROTOCOL *Ours = AsNode(Converted.data());
@@ -91,7 +87,7 @@ std::string ComparePaths(const std::vector<UINT8> &Converted, const std::vector<
     if (!Same && (Ours->Type != Theirs->Type || Ours->SubType != Theirs->SubType)) {
       return Name + ": the text gives " + Described(Ours) + ", the bytes " + Described(Theirs);
     }
-    if (!Same) return Name + " " + FieldDifference(Ours, Theirs);
+    if (!Same) return Name + " " + FieldDifference(Ours, Theirs) + "; the bytes hold " + NodeText(Theirs);
     if (IsEndEntire(Ours)) return {};
     if (!IsEndInstance(Ours)) ++Number;
   }

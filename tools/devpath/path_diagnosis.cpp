@@ -9,6 +9,7 @@
 #include "tools/devpath/keyword_hints.h"
 #include "tools/devpath/text_check.h"
 #include "tools/devpath/tool_forms.h"
+#include "tools/devpath/tool_text.h"
 
 namespace {
 
@@ -69,8 +70,6 @@ SplitText SplitNodes(const std::u16string &Text) {
   }
   return Split;
 }
-
-std::string Quoted(const std::u16string &Text) { return "\"" + Ucs2ToUtf8(Text) + "\""; }
 
 std::string StatusName(EFI_STATUS Status) {
   const CHAR8 *Text = StatusText(Status);

@@ -6,17 +6,9 @@
 #include "support/text_readers.h"
 #include "tools/common/host_text.h"
 #include "tools/devpath/node_text.h"
+#include "tools/devpath/tool_text.h"
 
 namespace {
-
-bool IsBlank(char16_t Character) { return Character == u' ' || Character == u'\t'; }
-
-bool IsDecimalDigit(char16_t Character) { return Character >= u'0' && Character <= u'9'; }
-
-bool IsHexDigit(char16_t Character) {
-  return IsDecimalDigit(Character) || (Character >= u'a' && Character <= u'f') ||
-         (Character >= u'A' && Character <= u'F');
-}
 
 char16_t UpperCase(char16_t Character) {
   return Character >= u'a' && Character <= u'z' ? static_cast<char16_t>(Character - u'a' + u'A') : Character;
@@ -39,18 +31,6 @@ std::u16string Trimmed(const std::u16string &Text) {
 }
 
 std::u16string Wide(const std::string &Text) { return Utf8ToUcs2(Text).value_or(u""); }
-
-std::string Quoted(const std::u16string &Text) { return "\"" + Ucs2ToUtf8(Text) + "\""; }
-
-std::vector<std::u16string> SplitAt(const std::u16string &Text, char16_t Separator) {
-  std::vector<std::u16string> Parts;
-  size_t Start = 0;
-  for (size_t End; (End = Text.find(Separator, Start)) != std::u16string::npos; Start = End + 1) {
-    Parts.push_back(Text.substr(Start, End - Start));
-  }
-  Parts.push_back(Text.substr(Start));
-  return Parts;
-}
 
 // A number as it is meant: hexadecimal after 0x (or always, for Hexadecimal),
 // else decimal, with blanks around it.
@@ -223,7 +203,7 @@ Verdict CompareCharacters(const ParameterText &Parameter, const std::u16string &
   bool Quoting = Parameter.Field->Text == FieldText::QuotedCharacters;
   std::u16string Meant = Quoting ? Unquoted(Written) : Written;
   std::u16string Held = Quoting ? Unquoted(Wide(Parameter.Text)) : Wide(Parameter.Text);
-  Verdict Result = {Meant == Held, Parameter.Text, {}};
+  Verdict Result = {Meant == Held, Quoted(Wide(Parameter.Text)), {}};
   bool Narrow = Parameter.Field->Kind != FieldKind::Ucs2Rest;
   if (Result.Matches) return Result;
   if (Narrow && std::any_of(Meant.begin(), Meant.end(), [](char16_t Character) { return Character > 0xFF; })) {

@@ -6,29 +6,14 @@
 #include "support/text_readers.h"
 #include "tools/common/host_text.h"
 #include "tools/devpath/keyword_hints.h"
+#include "tools/devpath/node_layouts.h"
 #include "tools/devpath/node_text.h"
+#include "tools/devpath/tool_text.h"
 
 namespace {
 
-std::string Quoted(const std::u16string &Text) { return "\"" + Ucs2ToUtf8(Text) + "\""; }
-
-bool IsHexDigit(char16_t Character) {
-  return (Character >= u'0' && Character <= u'9') || (Character >= u'a' && Character <= u'f') ||
-         (Character >= u'A' && Character <= u'F');
-}
-
 bool AllHexDigits(const std::u16string &Text) {
   return !Text.empty() && std::all_of(Text.begin(), Text.end(), IsHexDigit);
-}
-
-std::vector<std::u16string> Parameters(const std::u16string &Text) {
-  std::vector<std::u16string> Parts;
-  size_t Start = 0;
-  for (size_t End; (End = Text.find(u',', Start)) != std::u16string::npos; Start = End + 1) {
-    Parts.push_back(Text.substr(Start, End - Start));
-  }
-  Parts.push_back(Text.substr(Start));
-  return Parts;
 }
 
 // A hexadecimal number with or without 0x, as the older forms write them.
@@ -74,18 +59,17 @@ bool ReadRawNodes(const std::u16string &Text, std::vector<UINT8> *Path) {
   for (size_t Index = 0; Index < Text.size(); Index += 2) {
     Bytes.push_back(static_cast<UINT8>(HexDigitValue(Text[Index]) << 4 | HexDigitValue(Text[Index + 1])));
   }
-  for (size_t Offset = 0; Offset < Bytes.size();) {
+  // Known node types only: other hexadecimal text is more likely a file name.
+  for (size_t Offset = 0; Offset + 4 <= Bytes.size();) {
     UINT8 Type = Bytes[Offset];
-    size_t Length = Bytes.size() - Offset < 4 ? 0 : ReadLittleEndian(&Bytes[Offset + 2], 2);
+    size_t Length = ReadLittleEndian(&Bytes[Offset + 2], 2);
     bool KnownType = (Type >= HARDWARE_DEVICE_PATH && Type <= BBS_DEVICE_PATH) || Type == END_DEVICE_PATH_TYPE;
-    if (!KnownType || Length < 4 || Length > Bytes.size() - Offset) return false;
+    if (!KnownType || Length < 4) return false;
     Offset += Length;
   }
   const UINT8 End[] = {END_DEVICE_PATH_TYPE, END_ENTIRE_DEVICE_PATH_SUBTYPE, 4, 0};
-  if (Bytes.size() < 4 || !std::equal(End, End + 4, Bytes.end() - 4)) Bytes.insert(Bytes.end(), End, End + 4);
-  if (MeasureDevicePath(reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL *>(Bytes.data())) != Bytes.size()) {
-    return false;
-  }
+  if (!std::equal(End, End + 4, Bytes.end() - 4)) Bytes.insert(Bytes.end(), End, End + 4);
+  if (!IsWholePath(Bytes)) return false;
   *Path = Bytes;
   return true;
 }
@@ -107,7 +91,7 @@ class OlderFormReader {
   bool Acpi = false, Pci = false, Glued = false, BareHex = false, Raw = false, Unreadable = false;
 
   std::u16string StandardOf(const Segment &Part) {
-    std::vector<std::u16string> Values = Parameters(Part.Parameters);
+    std::vector<std::u16string> Values = SplitAt(Part.Parameters, u',');
     UINT64 First = 0, Second = 0;
     bool Numbers = ReadHex(Values[0], &First) && (Values.size() < 2 || ReadHex(Values[1], &Second));
     if (Part.Word == u"ACPI") {
