@@ -329,7 +329,7 @@ TEST(DevpathTool, WarnsOfEveryFieldThatConvertsOtherwiseThanWritten) {
       {__LINE__, {}, "Pci(0,0,5)", "Pci(0,0)", "node 1 \"Pci(0,0,5)\" parameter 3 \"5\" is not read", 0, 1},
       {__LINE__, {}, "AcpiAdr(1,,3)", "AcpiAdr(1)", "parameter 3 \"3\" is not read", 0, 1},
       // Parentheses that the converter passes over.
-      {__LINE__, {}, "Pci(0,0)/)Pci(1,0)", "Pci(0,0)/Pci(1,0)", "the parenthesis at column 10 is passed over", 0, 1},
+      {__LINE__, {}, "Pci(0,0)/)Pci(1,0)", "Pci(0,0)/Pci(1,0)", "the ')' at column 10 is passed over", 0, 1},
       // A keyword in other letter case, and a misspelt one.
       {__LINE__, {}, "SATA(0,0,0)", "MediaPath(4,5300410054004100280030002C0030002C00300029000000)",
        "node 1 \"SATA(0,0,0)\" became a File Path node: \"SATA\" is no keyword (did you mean \"Sata\"?)", 0, 1},
@@ -363,7 +363,11 @@ TEST(DevpathTool, NamesTheOlderEfibootmgrFormsWithTheTextToWrite) {
 TEST(DevpathTool, RefusesWhatItCannotRead) {
   ExpectForms({
       {__LINE__, {}, "PciRoot(0)/Pci(1,0)/Pci(2", "PciRoot(0)/Pci(1,0)",
-       "node 3 \"Pci(2\" has unbalanced parentheses (column 24): it and everything after it are lost", 1, 1},
+       "node 3 \"Pci(2\" has unbalanced parentheses (the '(' at column 24 is never closed): it and everything after "
+       "it are lost",
+       1, 1},
+      {__LINE__, {}, "Pci(1,0)/Pci(0,0))", "Pci(1,0)",
+       "node 2 \"Pci(0,0))\" has unbalanced parentheses (the ')' at column 18 closes none)", 1, 1},
       {__LINE__, {"--efibootmgr"}, "Boot0004* No path", "",
        "error: \"Boot0004* No path\": no TAB between the label and the path (efibootmgr prints paths with -v)", 1, 1},
       {__LINE__, {"--efibootmgr"}, "BootOrder: 0001,0000", "",

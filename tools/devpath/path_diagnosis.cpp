@@ -24,26 +24,26 @@ struct NodeText {
 // parentheses (the converter then drops that node and all after it).
 struct SplitText {
   std::vector<NodeText> Nodes;
-  std::vector<size_t> PassedOver;  // columns
+  std::vector<std::pair<char16_t, size_t>> PassedOver;  // parentheses and their columns
   std::u16string Unbalanced;
-  size_t UnbalancedColumn;         // of the '(' never closed or the ')' that closes none
+  std::string UnbalancedAt;  // the '(' never closed or the ')' that closes none, and its column
 };
 
 bool IsLeadingSeparator(char16_t Character) {
   return Character == u'/' || Character == u',' || Character == u'(' || Character == u')';
 }
 
-// The column of the parenthesis that leaves a node text unbalanced: the
+// The parenthesis that leaves a node text unbalanced, with its column: the
 // first ')' without a '(' before it, else the outermost '(' never closed.
-size_t UnbalancedColumn(const std::u16string &Text, size_t Column) {
+std::string UnbalancedParenthesis(const std::u16string &Text, size_t Column) {
   std::vector<size_t> Open;
   for (size_t Index = 0; Index < Text.size(); ++Index) {
     if (Text[Index] == u'(') Open.push_back(Index);
     if (Text[Index] != u')') continue;
-    if (Open.empty()) return Column + Index;
+    if (Open.empty()) return "the ')' at column " + std::to_string(Column + Index) + " closes none";
     Open.pop_back();
   }
-  return Column + (Open.empty() ? 0 : Open.front());
+  return "the '(' at column " + std::to_string(Column + (Open.empty() ? 0 : Open.front())) + " is never closed";
 }
 
 SplitText SplitNodes(const std::u16string &Text) {
@@ -51,7 +51,7 @@ SplitText SplitNodes(const std::u16string &Text) {
   size_t Cursor = 0;
   while (Cursor < Text.size()) {
     for (; Cursor < Text.size() && IsLeadingSeparator(Text[Cursor]); ++Cursor) {
-      if (Text[Cursor] == u'(' || Text[Cursor] == u')') Split.PassedOver.push_back(Cursor + 1);
+      if (Text[Cursor] == u'(' || Text[Cursor] == u')') Split.PassedOver.push_back({Text[Cursor], Cursor + 1});
     }
     long Depth = 0;
     size_t End = Cursor;
@@ -62,7 +62,7 @@ SplitText SplitNodes(const std::u16string &Text) {
     }
     if (End == Text.size() && Depth != 0) {
       Split.Unbalanced = Text.substr(Cursor);
-      Split.UnbalancedColumn = UnbalancedColumn(Split.Unbalanced, Cursor + 1);
+      Split.UnbalancedAt = UnbalancedParenthesis(Split.Unbalanced, Cursor + 1);
       break;
     }
     Split.Nodes.push_back({Text.substr(Cursor, End - Cursor), End < Text.size() && Text[End] == u',', Cursor + 1});
@@ -92,13 +92,13 @@ EFI_STATUS AppendToPath(EFI_DEVICE_PATH_PROTOCOL **Path, const EFI_DEVICE_PATH_P
   return EFI_SUCCESS;
 }
 
-// The messages about one converted node.
+// The messages about one converted node: a text without a keyword that
+// looks like one, every field that converts otherwise than written.
 VOID CheckNode(const std::string &Name, const std::u16string &Text, const EFI_DEVICE_PATH_PROTOCOL *Built,
                PathDiagnosis *Diagnosis) {
   if (Built->Type == MEDIA_DEVICE_PATH && Built->SubType == MEDIA_FILEPATH_DP) {
     std::string Hint = FilePathHint(Text);
     if (!Hint.empty()) Diagnosis->Warnings.push_back(Name + " became a File Path node: " + Hint);
-    return;
   }
   for (const std::string &Difference : CheckNodeText(Text, Built)) {
     Diagnosis->Warnings.push_back(Name + " " + Difference);
@@ -144,12 +144,13 @@ std::optional<std::vector<UINT8>> DiagnoseNodes(const SplitText &Split, PathDiag
     }
     if (Node.EndsInstance) AppendToPath(&Path, &EndInstance);
   }
-  for (size_t Column : Split.PassedOver) {
-    Diagnosis->Warnings.push_back("the parenthesis at column " + std::to_string(Column) + " is passed over");
+  for (const auto &[Parenthesis, Column] : Split.PassedOver) {
+    Diagnosis->Warnings.push_back("the '" + Ucs2ToUtf8(std::u16string(1, Parenthesis)) + "' at column " +
+                                  std::to_string(Column) + " is passed over");
   }
   if (!Split.Unbalanced.empty()) {
     Diagnosis->Errors.push_back("node " + std::to_string(Number + 1) + " " + Quoted(Split.Unbalanced) +
-                                " has unbalanced parentheses (column " + std::to_string(Split.UnbalancedColumn) +
+                                " has unbalanced parentheses (" + Split.UnbalancedAt +
                                 "): it and everything after it are lost");
   }
   std::optional<std::vector<UINT8>> Bytes;

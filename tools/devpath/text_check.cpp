@@ -279,7 +279,12 @@ std::string RequiresReason(const NodeKeyword &Row, const ParameterText &Paramete
   return "read only together with " + FieldAt(Row, Requires);
 }
 
-}  // namespace
+// A node text's keyword row and its parts, as the converter splits them.
+struct KeywordText {
+  const NodeKeyword *Row;     // null when no keyword matches (a File Path node)
+  std::u16string Parameters;  // between '(' and the first ')' after it
+  std::u16string Rest;        // after that ')', which the converter drops
+};
 
 KeywordText SplitKeywordText(const std::u16string &Text) {
   for (UINTN Index = 0; Index < NodeKeywordCount; ++Index) {
@@ -292,6 +297,8 @@ KeywordText SplitKeywordText(const std::u16string &Text) {
   }
   return {nullptr, {}, {}};
 }
+
+}  // namespace
 
 std::vector<std::string> CheckNodeText(const std::u16string &Text, const EFI_DEVICE_PATH_PROTOCOL *Node) {
   std::vector<std::string> Differences;

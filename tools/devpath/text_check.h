@@ -8,17 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "devpath/node_keyword_table.h"
 #include "platform/uefi_protocols.h"
-
-// A node text's keyword row and its parts, as the converter splits them.
-struct KeywordText {
-  const NodeKeyword *Row;     // null when no keyword matches (a File Path node)
-  std::u16string Parameters;  // between '(' and the first ')' after it
-  std::u16string Rest;        // after that ')', which the converter drops
-};
-
-KeywordText SplitKeywordText(const std::u16string &Text);
 
 // Every difference between a node text and Node, the node that the converter
 // made of it: 'field Device: "1F" became 1 (letters in a decimal number;
