@@ -126,12 +126,13 @@ bool WordText(const WordTable &Words, UINT64 WordValue, UINT64 Value, std::strin
   return true;
 }
 
-// The value of the field that reads Parameter (with Words, when given).
+// The value of the field that reads Parameter (as a Word of Words, when given).
 UINT64 SiblingValue(const std::vector<FieldSpan> &Spans, const UINT8 *Bytes, UINT8 Parameter,
                     const WordTable *Words = nullptr) {
   for (const FieldSpan &Span : Spans) {
     const NodeField &Field = *Span.Field;
-    if (Field.Parameter == Parameter && (Words == nullptr || Field.Data.Words == Words)) {
+    bool ByWords = Words == nullptr || (Field.Text == FieldText::Word && Field.Data.Words == Words);
+    if (Field.Parameter == Parameter && ByWords) {
       return ReadLittleEndian(Bytes + Span.Offset, Field.Width);
     }
   }
@@ -214,7 +215,7 @@ class ParameterWriter {
   std::vector<ParameterText> Parameters;
 
  private:
-  void Add(const NodeField &Field, UINT8 Position, ParameterForm Form, UINT64 Value, UINT64 Limit,
+  void Add(const NodeField &Field, size_t Position, ParameterForm Form, UINT64 Value, UINT64 Limit,
            const std::string &Text, const std::string &Part = "") {
     std::string Name = Part.empty() ? Field.Name : std::string(Field.Name) + " " + Part;
     Parameters.push_back({Position, Name, &Field, Form, nullptr, Value, Value, Limit, Text});
@@ -222,7 +223,7 @@ class ParameterWriter {
 
   // A word parameter: WordValue is the value of the word that stands for it,
   // Value what a number written for it must be.
-  bool AddWord(const NodeField &Field, UINT8 Position, const std::string &Part, const WordTable &Words,
+  bool AddWord(const NodeField &Field, size_t Position, const std::string &Part, const WordTable &Words,
                UINT64 Value, UINT64 WordValue, UINT64 Limit) {
     std::string Text;
     if (!WordText(Words, WordValue, Value, &Text)) return false;
@@ -232,8 +233,8 @@ class ParameterWriter {
     return true;
   }
 
-  void AddUnread(const NodeField &Field, UINT8 First, UINT8 Last) {
-    for (UINT8 Position = First; Position <= Last; ++Position) {
+  void AddUnread(const NodeField &Field, size_t First, size_t Last) {
+    for (size_t Position = First; Position <= Last; ++Position) {
       Add(Field, Position, ParameterForm::Unread, 0, 0, "0");
     }
   }
@@ -282,13 +283,15 @@ class ParameterWriter {
   // and so is 0, NoTopology.
   bool AddSasTopology(const NodeField &Field, UINT16 Topology) {
     const WordTable *Words = Field.Data.Words;
-    const UINT8 Position = Field.Parameter;
-    const auto Next = [Position](int Offset) { return static_cast<UINT8>(Position + Offset); };
+    const size_t Position = Field.Parameter;
+    const auto Next = [Position](size_t Offset) { return Position + Offset; };
     UINT16 Kind = Topology & 0x0F;
     bool Described = Kind == 2 || (Kind == 1 && (Topology >> 8) == 0);
     UINT64 DeviceType = !Described ? ~0ULL : (Topology & 0x10) != 0 ? SataDevice : SasDevice;
     if (Topology == 0) DeviceType = NoTopologyDevice;
-    AddWord(Field, Position, "device type", Words[SasDeviceTypeWords], Topology, DeviceType, 0xFFFF);
+    if (!AddWord(Field, Position, "device type", Words[SasDeviceTypeWords], Topology, DeviceType, 0xFFFF)) {
+      return false;
+    }
     if (!Described) {
       AddUnread(Field, Next(1), Next(3));
       return true;
@@ -311,7 +314,7 @@ class ParameterWriter {
       for (UINT8 Word = 0; Word < Words[Index].Count; ++Word) Mask |= Words[Index].Words[Word].Value;
       Covered |= Mask;
       UINT64 Bits = Options & Mask;
-      if (!AddWord(Field, static_cast<UINT8>(Field.Parameter + Index), Parts[Index], Words[Index], Bits, Bits, Mask)) {
+      if (!AddWord(Field, Field.Parameter + Index, Parts[Index], Words[Index], Bits, Bits, Mask)) {
         return false;
       }
     }
@@ -325,7 +328,7 @@ class ParameterWriter {
     bool Ipv4 = Bytes[sizeof(EFI_DEVICE_PATH_PROTOCOL)] == 0;
     for (size_t Used = 0, Index = 1; Used < Span.Size; Used += Field.Width, ++Index) {
       const UINT8 *At = Bytes + Span.Offset + Used;
-      UINT8 Position = static_cast<UINT8>(std::min<size_t>(Field.Parameter + Index - 1, 0xFF));
+      size_t Position = Field.Parameter + Index - 1;
       std::string Part = DecimalText(Index);
       if (Field.Kind == FieldKind::NumberList) {
         UINT64 Value = ReadLittleEndian(At, Field.Width);

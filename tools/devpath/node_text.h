@@ -27,7 +27,7 @@ enum class ParameterForm : UINT8 {
 
 // One parameter of a keyword's text, as a node's bytes give it.
 struct ParameterText {
-  UINT8 Position;          // from 1
+  size_t Position;         // from 1
   std::string Name;        // its field's, and for a field of several parameters which one
   const NodeField *Field;  // the field it is read into
   ParameterForm Form;

@@ -168,7 +168,8 @@ bool ReadAddress(ParameterForm Form, const std::u16string &Text, UINT8 *Bytes) {
 
 Verdict CompareAddress(const ParameterText &Parameter, const std::u16string &Written) {
   Verdict Result = {SameLetters(Written, Wide(Parameter.Text)), Parameter.Text, {}};
-  UINT8 Meant[16] = {}, Held[16] = {};
+  alignas(EFI_GUID) UINT8 Meant[16] = {};
+  alignas(EFI_GUID) UINT8 Held[16] = {};
   if (!ReadAddress(Parameter.Form, Written, Meant)) {
     static const char *const Names[] = {"GUID (8-4-4-4-12)", "IPv4 address", "IPv6 address"};
     size_t Name = Parameter.Form == ParameterForm::Guid ? 0 : Parameter.Form == ParameterForm::Ipv4 ? 1 : 2;
@@ -263,7 +264,7 @@ Verdict Compare(const ParameterText &Parameter, const std::u16string &Written) {
 }
 
 // The name of the field that reads Position in Row's text.
-std::string FieldAt(const NodeKeyword &Row, UINT8 Position) {
+std::string FieldAt(const NodeKeyword &Row, size_t Position) {
   NodeLayout Layout = RowLayout(Row);
   for (UINT8 Index = 0; Index < Layout.Count; ++Index) {
     if (Layout.Fields[Index].Parameter == Position) return Layout.Fields[Index].Name;
@@ -310,7 +311,7 @@ std::vector<std::string> CheckNodeText(const std::u16string &Text, const EFI_DEV
     if (Split.Parameters.empty()) Written.clear();
     for (size_t Index = 0; Index < Written.size(); ++Index) {
       if (Written[Index].empty()) continue;
-      UINT8 Position = static_cast<UINT8>(std::min<size_t>(Index + 1, 0xFF));
+      size_t Position = Index + 1;
       auto Found = std::find_if(Parameters.begin(), Parameters.end(),
                                 [Position](const ParameterText &Parameter) { return Parameter.Position == Position; });
       if (Found == Parameters.end()) {
