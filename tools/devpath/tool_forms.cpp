@@ -130,7 +130,13 @@ class OlderFormReader {
       return Wide(PathText(reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL *>(Path.data())));
     }
     std::vector<Segment> Segments = SplitSegments(Text);
-    Glued = Glued || Segments.size() > 2;
+    // Glued nodes are keywords, in any letter case, or the forms of tools; a
+    // file name may hold other words in parentheses.
+    size_t Nodes = std::count_if(Segments.begin(), Segments.end(), [](const Segment &Part) {
+      return !Part.Word.empty() && (KeywordInOtherCase(Part.Word) != nullptr || Part.Word == u"File" ||
+                                    Part.Word == u"FvVol");
+    });
+    Glued = Glued || Nodes >= 2;
     std::u16string Standard;
     for (const Segment &Part : Segments) {
       if (Part.Word.empty()) {
