@@ -223,8 +223,8 @@ class ParameterWriter {
 
   // A word parameter: WordValue is the value of the word that stands for it,
   // Value what a number written for it must be.
-  bool AddWord(const NodeField &Field, size_t Position, const std::string &Part, const WordTable &Words,
-               UINT64 Value, UINT64 WordValue, UINT64 Limit) {
+  bool AddWord(const NodeField &Field, size_t Position, const std::string &Part, const WordTable &Words, UINT64 Value,
+               UINT64 WordValue, UINT64 Limit) {
     std::string Text;
     if (!WordText(Words, WordValue, Value, &Text)) return false;
     Add(Field, Position, ParameterForm::Word, Value, Limit, Text, Part);
@@ -376,9 +376,10 @@ bool GivesNode(const std::string &Text, const EFI_DEVICE_PATH_PROTOCOL *Node) {
   EFI_DEVICE_PATH_PROTOCOL *Built = nullptr;
   EFI_STATUS Status = ConvertTextToDeviceNode(Wide->c_str(), &Built);
   if (EFI_ERROR(Status) || Built == nullptr) return false;
-  bool Same = NodeLength(Built) == NodeLength(Node) &&
-              std::equal(reinterpret_cast<const UINT8 *>(Built), reinterpret_cast<const UINT8 *>(Built) + NodeLength(Built),
-                         reinterpret_cast<const UINT8 *>(Node));
+  bool Same =
+      NodeLength(Built) == NodeLength(Node) &&
+      std::equal(reinterpret_cast<const UINT8 *>(Built), reinterpret_cast<const UINT8 *>(Built) + NodeLength(Built),
+                 reinterpret_cast<const UINT8 *>(Node));
   FreeBuffer(Built);
   return Same;
 }

@@ -223,8 +223,8 @@ Verdict CompareEui64(const ParameterText &Parameter, const std::u16string &Writt
   for (size_t Index = 0; Index < Held.size(); ++Index) {
     std::u16string Segment = Index < Segments.size() ? Segments[Index] : u"0";
     bool Same = false;
-    std::string Fault = NumberFault(ReadMeantNumber(Segment, true), Segment, ReadMeantNumber(Held[Index], true).Value,
-                                    0xFF, &Same);
+    std::string Fault =
+        NumberFault(ReadMeantNumber(Segment, true), Segment, ReadMeantNumber(Held[Index], true).Value, 0xFF, &Same);
     if (!Same) {
       Result.Reason = "byte " + DecimalText(Index + 1) + (Fault.empty() ? " differs" : ": " + Fault);
       return Result;

@@ -18,7 +18,8 @@ bool AllHexDigits(const std::u16string &Text) {
 
 // A hexadecimal number with or without 0x, as the older forms write them.
 bool ReadHex(const std::u16string &Text, UINT64 *Value) {
-  std::u16string Digits = Text.size() > 2 && Text[0] == u'0' && (Text[1] == u'x' || Text[1] == u'X') ? Text.substr(2) : Text;
+  std::u16string Digits =
+      Text.size() > 2 && Text[0] == u'0' && (Text[1] == u'x' || Text[1] == u'X') ? Text.substr(2) : Text;
   if (!AllHexDigits(Digits) || Digits.size() > 16) return false;
   *Value = 0;
   for (char16_t Digit : Digits) *Value = (*Value << 4) | HexDigitValue(Digit);
@@ -133,8 +134,8 @@ class OlderFormReader {
     // Glued nodes are keywords, in any letter case, or the forms of tools; a
     // file name may hold other words in parentheses.
     size_t Nodes = std::count_if(Segments.begin(), Segments.end(), [](const Segment &Part) {
-      return !Part.Word.empty() && (KeywordInOtherCase(Part.Word) != nullptr || Part.Word == u"File" ||
-                                    Part.Word == u"FvVol");
+      return !Part.Word.empty() &&
+             (KeywordInOtherCase(Part.Word) != nullptr || Part.Word == u"File" || Part.Word == u"FvVol");
     });
     Glued = Glued || Nodes >= 2;
     std::u16string Standard;
