@@ -253,6 +253,11 @@ TEST(DevpathTool, ReadsTheFormsThatToolsPrintAsTheyMean) {
       {__LINE__, {"--efibootmgr"},
        "Boot0002* UEFI OS\tHD(1,GPT,GUID1,0x800,0x100000)/File(\\EFI\\BOOT\\BOOTX64.EFI)0000424f",
        "HD(1,GPT,GUID1,0x800,0x100000)/\\EFI\\BOOT\\BOOTX64.EFI", "its optional data \"0000424f\" is left out", 0, 0},
+      // Newer versions print the file path as it stands, to the end of the line.
+      {__LINE__, {"--efibootmgr"}, "Boot0006* Fedora\tHD(1,GPT,GUID1,0x800,0x12C000)/\\EFI\\fedora\\shim x64.efi",
+       "HD(1,GPT,GUID1,0x800,0x12C000)/\\EFI\\fedora\\shim x64.efi",
+       "note: \"HD(1,GPT,GUID1,0x800,0x12C000)/\\EFI\\fedora\\shim x64.efi\": the path of Boot0006 \"Fedora\"\n",
+       0, 0},
       {__LINE__, {"--efibootmgr"}, "Boot0005  Shell\tFvVol(GUID1)/FvFile(GUID2){auto_created_boot_option}",
        "Fv(GUID1)/FvFile(GUID2)", "the path of Boot0005 \"Shell\"; its optional data \"{auto_created_boot_option}\"",
        0, 0},

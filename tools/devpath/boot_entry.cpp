@@ -8,17 +8,20 @@ namespace {
 
 // Where a path text that starts at Start ends: after its last "Word(...)"
 // node, the nodes separated by '/' or ',' or glued together, as older
-// versions print them. A text without nodes is a path to its end.
+// versions print them. A node without parentheses, a file path as newer
+// versions print it, runs to the end of the line, and so does a text
+// without nodes.
 size_t PathEnd(const std::u16string &Text, size_t Start) {
   size_t End = Start;
   for (size_t Cursor = Start; Cursor < Text.size();) {
     std::u16string Word = LeadingWord(Text.substr(Cursor));
     size_t Close = Word.empty() ? std::u16string::npos : ClosingParenthesis(Text, Cursor + Word.size());
-    if (Close == std::u16string::npos) break;
+    // Optional data glued to the last node, else a node without parentheses.
+    if (Close == std::u16string::npos) return Cursor == End && End != Start ? End : Text.size();
     End = Close + 1;
     Cursor = End < Text.size() && (Text[End] == u'/' || Text[End] == u',') ? End + 1 : End;
   }
-  return End == Start ? Text.size() : End;
+  return End;
 }
 
 }  // namespace

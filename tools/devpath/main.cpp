@@ -79,33 +79,38 @@ struct Options {
   std::vector<Input> Inputs;
 };
 
-// A line of standard input: a text, or with --efibootmgr the boot entries
-// and the "dp:" byte lines below them; other lines of efibootmgr are skipped.
-VOID ReadLine(const std::string &Line, Options *Result) {
+// The inputs of a line of standard input: a text, or with --efibootmgr the
+// boot entries and the "dp:" byte lines below them; other lines of
+// efibootmgr are skipped.
+VOID ReadLine(const std::string &Line, bool Efibootmgr, std::vector<Input> *Inputs) {
   if (Line.empty()) return;
   std::u16string Wide = Utf8ToUcs2(Line).value_or(u"");
-  std::vector<UINT8> Bytes;
-  if (Result->Efibootmgr) {
+  if (Efibootmgr) {
     std::u16string Dump = PathBytesOf(Wide);
-    if (!Dump.empty() && !Result->Inputs.empty() && Result->Inputs.back().Compare.empty()) {
-      Result->Inputs.back().Compare = Ucs2ToUtf8(Dump);
+    if (!Dump.empty() && !Inputs->empty() && Inputs->back().Compare.empty()) {
+      Inputs->back().Compare = Ucs2ToUtf8(Dump);
     } else if (IsBootEntryLine(Wide) || Wide.empty()) {
-      Result->Inputs.push_back({Line, {}});
+      Inputs->push_back({Line, {}});
     }
     return;
   }
   size_t Tab = Line.rfind('\t');
+  std::vector<UINT8> Bytes;
   if (Tab != std::string::npos && ReadByteDump(Wide.substr(Wide.rfind(u'\t') + 1), &Bytes)) {
-    Result->Inputs.push_back({Line.substr(0, Tab), Line.substr(Tab + 1)});
+    Inputs->push_back({Line.substr(0, Tab), Line.substr(Tab + 1)});
   } else {
-    Result->Inputs.push_back({Line, {}});
+    Inputs->push_back({Line, {}});
   }
 }
 
-// Reads the options; a '-' text is replaced by the lines of standard input.
+// Reads the options; a '-' text is replaced by the lines of standard input,
+// read as the options given anywhere say.
 bool ReadOptions(int Count, char **Arguments, Options *Result) {
   bool OptionsEnded = false;
   std::string Compare;
+  std::vector<std::string> Lines;
+  size_t LinesAt = 0;
+  bool ReadInput = false;
   for (int Index = 1; Index < Count; ++Index) {
     std::string Argument = Arguments[Index];
     if (!OptionsEnded && Argument == "--") {
@@ -127,11 +132,13 @@ bool ReadOptions(int Count, char **Arguments, Options *Result) {
         fprintf(stderr, "devpath: --compare stands before a text; on standard input the bytes follow a TAB\n");
         return false;
       }
-      std::string Line;
-      while (std::getline(std::cin, Line)) {
+      if (ReadInput) continue;  // standard input is read once
+      for (std::string Line; std::getline(std::cin, Line);) {
         if (!Line.empty() && Line.back() == '\r') Line.pop_back();
-        ReadLine(Line, Result);
+        Lines.push_back(Line);
       }
+      ReadInput = true;
+      LinesAt = Result->Inputs.size();
     } else if (!OptionsEnded && Argument.size() > 1 && Argument[0] == '-') {
       fprintf(stderr, "devpath: unknown option %s (try --help)\n", Argument.c_str());
       return false;
@@ -144,6 +151,10 @@ bool ReadOptions(int Count, char **Arguments, Options *Result) {
     fprintf(stderr, "devpath: --compare stands before the text it compares (try --help)\n");
     return false;
   }
+  std::vector<Input> FromLines;
+  for (const std::string &Line : Lines) ReadLine(Line, Result->Efibootmgr, &FromLines);
+  Result->Inputs.insert(Result->Inputs.begin() + static_cast<std::ptrdiff_t>(LinesAt), FromLines.begin(),
+                        FromLines.end());
   if (Result->Inputs.empty()) {
     fprintf(stderr, "devpath: no text given (try --help)\n");
     return false;
