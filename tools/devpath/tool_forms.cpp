@@ -28,15 +28,15 @@ bool ReadHex(const std::u16string &Text, UINT64 *Value) {
 
 std::u16string Wide(const std::string &Text) { return Utf8ToUcs2(Text).value_or(u""); }
 
-// One "Word(...)" of a node text; the text after the last one has no Word.
+// One "Word(...)" of a node text.
 struct Segment {
   std::u16string Word;
   std::u16string Parameters;
 };
 
 // The "Word(...)" segments of a node text in order, each closed by its
-// balanced ')', then whatever text follows them.
-std::vector<Segment> SplitSegments(const std::u16string &Text) {
+// balanced ')'; *Rest is whatever text follows them.
+std::vector<Segment> SplitSegments(const std::u16string &Text, std::u16string *Rest) {
   std::vector<Segment> Segments;
   size_t Cursor = 0;
   while (Cursor < Text.size()) {
@@ -47,7 +47,7 @@ std::vector<Segment> SplitSegments(const std::u16string &Text) {
     Segments.push_back({Word, Text.substr(Open, Close - Open)});
     Cursor = Close + 1;
   }
-  Segments.push_back({{}, Text.substr(Cursor)});
+  *Rest = Text.substr(Cursor);
   return Segments;
 }
 
@@ -130,23 +130,19 @@ class OlderFormReader {
       Raw = true;
       return Wide(PathText(reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL *>(Path.data())));
     }
-    std::vector<Segment> Segments = SplitSegments(Text);
-    // Glued nodes are keywords, in any letter case, or the forms of tools; a
-    // file name may hold other words in parentheses.
+    std::u16string Rest;
+    std::vector<Segment> Segments = SplitSegments(Text, &Rest);
+    // Nodes are keywords, in any letter case, or the forms of tools; a file
+    // name may hold other words in parentheses, and stands as it is.
     size_t Nodes = std::count_if(Segments.begin(), Segments.end(), [](const Segment &Part) {
-      return !Part.Word.empty() &&
-             (KeywordInOtherCase(Part.Word) != nullptr || Part.Word == u"File" || Part.Word == u"FvVol");
+      return KeywordInOtherCase(Part.Word) != nullptr || Part.Word == u"File" || Part.Word == u"FvVol";
     });
+    if (Nodes == 0) return Text;
     Glued = Glued || Nodes >= 2;
+    // Text after the last node, as the optional data that efibootmgr glues
+    // there, is no part of the path.
     std::u16string Standard;
-    for (const Segment &Part : Segments) {
-      if (Part.Word.empty()) {
-        // Text after the last node, as the optional data that efibootmgr glues there, is no part of it.
-        if (Segments.size() == 1) Standard = Part.Parameters;
-        continue;
-      }
-      Standard += (Standard.empty() ? u"" : u"/") + StandardOf(Part);
-    }
+    for (const Segment &Part : Segments) Standard += (Standard.empty() ? u"" : u"/") + StandardOf(Part);
     return Standard;
   }
 
