@@ -17,11 +17,12 @@ qemu_options=(-m 256M -bios "$rom" -nic none -display none -monitor none -serial
 host_build=build/host
 capsule_image=$host_build/tools/capsule-image
 uboot_variable=$host_build/tools/uboot-variable
+capsule_stage=$host_build/tools/capsule-stage
 
 build_host_tools() {
   local log=build/host-tools.log
   mkdir -p build
   { [ -f "$host_build/build.ninja" ] ||
       cmake -S . -B "$host_build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug
-    cmake --build "$host_build" --target capsule-image uboot-variable; } >"$log" 2>&1 || { cat "$log"; return 1; }
+    cmake --build "$host_build" --target capsule-image uboot-variable capsule-stage; } >"$log" 2>&1 || { cat "$log"; return 1; }
 }

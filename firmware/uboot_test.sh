@@ -13,7 +13,9 @@
 # boots apart by whether a hand-off record is waiting. The scenario c-consumer
 # boots the example consumer in C (examples/c_consumer) instead, which stages
 # two capsules and retrieves them and says in one line per boot whether it
-# passed.
+# passed. The scenario capsule-stage has no staging boot: the host stages the
+# capsules with capsule-stage, as an OS updater would from Linux, and the
+# consumer retrieves them.
 #
 # Usage: firmware/uboot_test.sh [--demo] [BUILD_DIR] [SCENARIO...]
 #   BUILD_DIR defaults to build/firmware; no SCENARIO runs them all.
@@ -513,6 +515,56 @@ run_c_consumer_scenario() {
     "${boot_seconds[1]}" "${boot_seconds[2]}")"
 }
 
+# --- Staged from the host: capsule-stage ---------------------------------------
+
+time_name() { [[ $1 =~ ^BIOS_([01][0-9]|2[0-3])[0-5][0-9][0-5][0-9]\.cap$ ]]; }
+
+# capsule-stage stages the scenario's capsules into two folders, standing for
+# the mounted ESP and efivarfs. The test then plays the kernel's part: the
+# image goes onto the ESP, and the variables go into U-Boot's variable file
+# exactly as the tool wrote them to efivarfs. The boot retrieves them.
+run_capsule_stage_scenario() {
+  scenario=capsule-stage
+  dir=$build/scenarios/$scenario
+  rm -rf "$dir"
+  mkdir -p "$dir/capsules" "$dir/esp" "$dir/efivars"
+  driver=$build/CapsuleFileStore.efi
+  make_disks esp
+  disk_sums=()
+  host_passed=0 host_failed=0
+  local capsules stage_status=0 record_file=$dir/efivars/CapsuleUpdateDataHDD-711c703f-c285-4b10-a3b0-36ecbd3c8be2
+  mapfile -t capsules < <("$capsule_image" --capsules "$scenario" "$dir/capsules")
+  image_size=$("$capsule_image" "$scenario" "$dir/expected.cap")
+  "$capsule_stage" stage --esp "$dir/esp" --force --efivars "$dir/efivars" "${capsules[@]}" >"$dir/stage.log" 2>&1 ||
+    stage_status=$?
+  check "capsule-stage stages ${#capsules[@]} capsules" test "$stage_status" -eq 0
+  stored_name=$(ls "$dir/esp")
+  check "one file, $stored_name, named from the host's clock" time_name "$stored_name"
+  check "file bytes equal the driver's layout ($image_size bytes)" cmp -s "$dir/esp/$stored_name" "$dir/expected.cap"
+  expected_record "$image_size" "\\$stored_name" "$dir/expected-record.bin"
+  check "efivarfs record: attributes 7, then the 160-byte record" \
+    cmp -s "$record_file" <(printf '\x07\0\0\0'; cat "$dir/expected-record.bin")
+  check "capsule-stage status: a sound staging pending" \
+    eval '"$capsule_stage" status --esp "$dir/esp" --force --efivars "$dir/efivars" >"$dir/status.log"'
+
+  mcopy -i "${volumes[$esp_volume]}" "$dir/esp/$stored_name" "::/$stored_name"
+  "$uboot_variable" --write "$dir/staged.var" "$dir/efivars"/*
+  mcopy -i "${volumes[$esp_volume]}" "$dir/staged.var" ::/ubootefi.var
+  check "hand-off record in ubootefi.var as capsule-stage wrote it" \
+    eval 'read_variable CapsuleUpdateDataHDD "$dir/record.bin" && cmp -s "$dir/record.bin" "$dir/expected-record.bin"'
+  check "CapsuleUpdateData in ubootefi.var: 8 zero bytes" flag_is_zero
+
+  boot 2
+  count_consumer_checks 2
+  check_after_retrieval
+  local scenario_failed=$((boot_failed[2] + host_failed))
+  passed=$((passed + boot_passed[2] + host_passed))
+  failed=$((failed + scenario_failed))
+  say "$(printf '%-19s %-7s checks: host %d/%d, boot 2 %2d/%d; boot %4s s' "$scenario" \
+    "$([ "$scenario_failed" -eq 0 ] && echo passed || echo FAILED)" "$host_passed" $((host_passed + host_failed)) \
+    "${boot_passed[2]}" $((boot_passed[2] + boot_failed[2])) "${boot_seconds[2]}")"
+}
+
 # The demonstration's account: what each boot did, read from the consumer's
 # lines and the host's findings.
 tell_demo() {
@@ -573,6 +625,7 @@ for row in "${scenario_table[@]}"; do
   run_scenario "$name" "$layout" "$change"
 done
 if [ ${#wanted[@]} -eq 0 ] || [[ " ${wanted[*]} " == *" c-consumer "* ]]; then run_c_consumer_scenario; fi
+if [ ${#wanted[@]} -eq 0 ] || [[ " ${wanted[*]} " == *" capsule-stage "* ]]; then run_capsule_stage_scenario; fi
 say "All scenarios took $(($(date +%s) - start)) s; logs and disks in $build/scenarios/"
 echo "All scenarios: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -1,8 +1,10 @@
 // The scenarios the U-Boot test runs, each over two boots: the first stages a
-// capsule set and commits it, the second retrieves it. The host script puts
-// a scenario's name in \SCENARIO.TXT on the boot volume, lays out the disks
-// and changes them between the boots; this table says which capsules are
-// staged and what the second boot must see. Shared with the host's image tool.
+// capsule set and commits it, the second retrieves it (in capsule-stage the
+// host stages the set, as an OS updater would, and only the retrieval boots).
+// The host script puts a scenario's name in \SCENARIO.TXT on the boot volume,
+// lays out the disks and changes them between the boots; this table says
+// which capsules are staged and what the second boot must see. Shared with
+// the host's image tool.
 #pragma once
 
 #include "firmware/test_consumer/capsule_set.h"
@@ -35,6 +37,8 @@ inline constexpr UINT32 TruncatedCapsules[] = {4096, 8192};
 // Sizes that end inside a cluster and span several: each storage kind, one set.
 inline constexpr UINT32 StorageKindCapsules[] = {333, 70001, 4096};
 inline constexpr UINT32 FilterCapsules[] = {6000};
+// Staged from the host by capsule-stage; the smallest is a header alone.
+inline constexpr UINT32 HostStagedCapsules[] = {4096, 70001, 28};
 
 inline constexpr Scenario Scenarios[] = {
     {"one-capsule", 1, SizeList(OneCapsule), Retrieval::CapsulesReturned},
@@ -54,6 +58,7 @@ inline constexpr Scenario Scenarios[] = {
     {"filter-second-disk", 15, SizeList(FilterCapsules), Retrieval::CapsulesReturned},
     {"filter-connect-list", 16, SizeList(FilterCapsules), Retrieval::CapsulesReturned},
     {"filter-no-disk", 17, SizeList(FilterCapsules), Retrieval::NothingStaged},
+    {"capsule-stage", 18, SizeList(HostStagedCapsules), Retrieval::CapsulesReturned},
 };
 
 constexpr UINTN MaximumScenarioCapsules = 4;  // room in the consumer's capsule lists

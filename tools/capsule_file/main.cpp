@@ -8,9 +8,9 @@
 
 #include "service/capsule_image.h"
 #include "support/status_text.h"
-#include "tools/capsule_file/capsule_listing.h"
-#include "tools/capsule_file/record_report.h"
+#include "tools/common/capsule_listing.h"
 #include "tools/common/host_text.h"
+#include "tools/common/record_report.h"
 
 namespace {
 
@@ -52,20 +52,7 @@ std::string StatusName(EFI_STATUS Status) {
 int ListCapsuleFile(const std::string &Path, const std::vector<UINT8> &File) {
   CapsuleListing Listing = ListCapsules(File);
   printf("file: %s, %zu bytes\n", Path.c_str(), File.size());
-  if (Listing.Combined) {
-    printf("layout: combined, \"LSPC\" header version %u, %zu capsules\n", Listing.Version, Listing.DeclaredCount);
-  } else {
-    printf("layout: single capsule\n");
-  }
-  for (size_t Index = 0; Index < Listing.Capsules.size(); ++Index) {
-    const ListedCapsule &Capsule = Listing.Capsules[Index];
-    printf("capsule %zu: offset %s, size %s, GUID %s\n", Index + 1, HexNumber(Capsule.Offset, 1).c_str(),
-           HexNumber(Capsule.Size, 1).c_str(), GuidText(Capsule.Guid).c_str());
-  }
-  if (!Listing.Fault.empty()) printf("fault: %s\n", Listing.Fault.c_str());
-  if (Listing.Fault.empty() && Listing.TrailingBytes != 0) {
-    printf("note: %zu bytes after the last capsule, which the driver ignores\n", Listing.TrailingBytes);
-  }
+  for (const std::string &Line : DescribeListing(Listing)) printf("%s\n", Line.c_str());
 
   UINTN Count = 0;
   EFI_STATUS Status = JudgeCapsuleImage(File.data(), File.size(), &Count);

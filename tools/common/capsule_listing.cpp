@@ -1,4 +1,4 @@
-#include "tools/capsule_file/capsule_listing.h"
+#include "tools/common/capsule_listing.h"
 
 #include <cstring>
 
@@ -42,4 +42,25 @@ CapsuleListing ListCapsules(const std::vector<UINT8> &File) {
   if (Walk.Fault != CapsuleImageFault::None) Listing.Fault = FaultText(Walk);
   Listing.TrailingBytes = File.size() - Walk.Offset;
   return Listing;
+}
+
+std::vector<std::string> DescribeListing(const CapsuleListing &Listing) {
+  std::vector<std::string> Lines;
+  if (Listing.Combined) {
+    Lines.push_back("layout: combined, \"LSPC\" header version " + std::to_string(Listing.Version) + ", " +
+                    std::to_string(Listing.DeclaredCount) + " capsules");
+  } else {
+    Lines.push_back("layout: single capsule");
+  }
+  for (size_t Index = 0; Index < Listing.Capsules.size(); ++Index) {
+    const ListedCapsule &Capsule = Listing.Capsules[Index];
+    Lines.push_back("capsule " + std::to_string(Index + 1) + ": offset " + HexNumber(Capsule.Offset, 1) + ", size " +
+                    HexNumber(Capsule.Size, 1) + ", GUID " + GuidText(Capsule.Guid));
+  }
+  if (!Listing.Fault.empty()) Lines.push_back("fault: " + Listing.Fault);
+  if (Listing.Fault.empty() && Listing.TrailingBytes != 0) {
+    Lines.push_back("note: " + std::to_string(Listing.TrailingBytes) +
+                    " bytes after the last capsule, which the driver ignores");
+  }
+  return Lines;
 }

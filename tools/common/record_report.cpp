@@ -1,4 +1,4 @@
-#include "tools/capsule_file/record_report.h"
+#include "tools/common/record_report.h"
 
 #include "service/hand_off_record.h"
 #include "tools/common/host_text.h"
@@ -87,6 +87,7 @@ RecordVerdict JudgeRecord(const std::vector<UINT8> &Bytes) {
     Verdict.Reason = RefusalReason(Fault, Bytes.size());
   } else {
     Verdict.Name = Ucs2ToUtf8(Name);
+    Verdict.RootFile = IsRootFileName(Name);
   }
   return Verdict;
 }

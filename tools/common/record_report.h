@@ -10,6 +10,7 @@ struct RecordVerdict {
   EFI_STATUS Status;   // of ReadHandOffRecord on these bytes
   std::string Name;    // the name it read, on success
   std::string Reason;  // why it refuses, on failure
+  bool RootFile;       // the name read is one the driver opens: a plain file in the root directory
 };
 
 // One line per DiskCapsuleRecord field, "(missing)" for those the bytes do

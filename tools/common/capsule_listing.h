@@ -25,3 +25,7 @@ struct CapsuleListing {
 // CapsuleImageSize bytes must lie within the file, and no capsule may be
 // shorter than its header.
 CapsuleListing ListCapsules(const std::vector<UINT8> &File);
+
+// The listing in lines: the layout, each capsule's offset, size and GUID,
+// the fault, and bytes behind the last capsule of a sound layout.
+std::vector<std::string> DescribeListing(const CapsuleListing &Listing);

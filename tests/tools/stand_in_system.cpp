@@ -1,0 +1,134 @@
+#include "tests/tools/stand_in_system.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <linux/magic.h>
+
+#include <cerrno>
+
+namespace {
+
+std::string Parent(const std::string &Path) { return Path.substr(0, Path.rfind('/')); }
+
+}  // namespace
+
+int SweepError(const std::string &Call) { return Call.rfind("Write ", 0) == 0 ? ENOSPC : EIO; }
+
+int StandInSystem::Enter(const std::string &Call, const std::string &Path) {
+  Calls.push_back(Call + " " + Path);
+  auto Failure = Failures.find(Calls.size());
+  if (Failure != Failures.end()) return Failure->second;
+  auto Failing = FailingCalls.find(Calls.back());
+  return Failing == FailingCalls.end() ? 0 : Failing->second;
+}
+
+std::string StandInSystem::PathIn(int Directory, const std::string &Name) const {
+  if (Directory == AT_FDCWD) return Name;
+  auto Held = Paths.find(Directory);
+  return (Held == Paths.end() ? std::string("?") : Held->second) + "/" + Name;
+}
+
+bool StandInSystem::IsImmutable(const std::string &Path) const {
+  return ImmutableFolders.count(Parent(Path)) != 0 && Cleared.count(Path) == 0;
+}
+
+int StandInSystem::Open(int Directory, const std::string &Name, int Flags, int *Fd) {
+  *Fd = -1;
+  std::string Path = PathIn(Directory, Name);
+  if (int Error = Enter("Open", Path)) return Error;
+  const std::string Real = Directory == AT_FDCWD ? Root + Name : Name;
+  struct stat Status {};
+  bool Existed = LinuxSystemCalls::StatAt(Directory, Real, &Status) == 0;
+  bool Writing = (Flags & (O_WRONLY | O_RDWR | O_TRUNC)) != 0;
+  if (Writing && Existed && IsImmutable(Path)) return EPERM;
+  int Error = LinuxSystemCalls::Open(Directory, Real, Flags, Fd);
+  if (Error != 0) return Error;
+  Paths[*Fd] = Path;
+  if (!Existed) Cleared.erase(Path);
+  return 0;
+}
+
+int StandInSystem::Read(int Fd, void *Buffer, size_t Size, size_t *Done) {
+  *Done = 0;
+  if (int Error = Enter("Read", Paths[Fd])) return Error;
+  return LinuxSystemCalls::Read(Fd, Buffer, Size, Done);
+}
+
+int StandInSystem::Write(int Fd, const void *Bytes, size_t Size, size_t *Done) {
+  *Done = 0;
+  if (int Error = Enter("Write", Paths[Fd])) return Error;
+  // efivarfs stores a variable whole or not at all.
+  bool Whole = ImmutableFolders.count(Parent(Paths[Fd])) != 0;
+  return LinuxSystemCalls::Write(Fd, Bytes, Whole || Size < WriteLimit ? Size : WriteLimit, Done);
+}
+
+int StandInSystem::Flush(int Fd) {
+  if (int Error = Enter("Flush", Paths[Fd])) return Error;
+  return LinuxSystemCalls::Flush(Fd);
+}
+
+int StandInSystem::Close(int Fd) {
+  std::string Path = Paths[Fd];
+  Paths.erase(Fd);
+  // The descriptor goes even when close reports a failure.
+  int Error = LinuxSystemCalls::Close(Fd);
+  int Injected = Enter("Close", Path);
+  return Injected != 0 ? Injected : Error;
+}
+
+int StandInSystem::Rename(int Directory, const std::string &From, const std::string &To) {
+  if (int Error = Enter("Rename", PathIn(Directory, From) + " " + To)) return Error;
+  if (IsImmutable(PathIn(Directory, From)) || IsImmutable(PathIn(Directory, To))) return EPERM;
+  return LinuxSystemCalls::Rename(Directory, From, To);
+}
+
+int StandInSystem::Unlink(int Directory, const std::string &Name) {
+  std::string Path = PathIn(Directory, Name);
+  if (int Error = Enter("Unlink", Path)) return Error;
+  if (IsImmutable(Path)) return EPERM;
+  int Error = LinuxSystemCalls::Unlink(Directory, Name);
+  if (Error == 0) Cleared.erase(Path);
+  return Error;
+}
+
+int StandInSystem::Stat(int Fd, struct stat *Status) {
+  if (int Error = Enter("Stat", Paths[Fd])) return Error;
+  return LinuxSystemCalls::Stat(Fd, Status);
+}
+
+int StandInSystem::StatAt(int Directory, const std::string &Name, struct stat *Status) {
+  if (int Error = Enter("StatAt", PathIn(Directory, Name))) return Error;
+  return LinuxSystemCalls::StatAt(Directory, Directory == AT_FDCWD ? Root + Name : Name, Status);
+}
+
+int StandInSystem::FileSystemType(int Fd, long *Magic) {
+  *Magic = 0;
+  if (int Error = Enter("FileSystemType", Paths[Fd])) return Error;
+  *Magic = FatFolders.count(Paths[Fd]) != 0 ? MSDOS_SUPER_MAGIC : EXT4_SUPER_MAGIC;
+  return 0;
+}
+
+int StandInSystem::GetFlags(int Fd, int *Flags) {
+  *Flags = 0;
+  if (int Error = Enter("GetFlags", Paths[Fd])) return Error;
+  if (!KeepsFlags) return ENOTTY;
+  *Flags = IsImmutable(Paths[Fd]) ? FS_IMMUTABLE_FL : 0;
+  return 0;
+}
+
+int StandInSystem::SetFlags(int Fd, int Flags) {
+  if (int Error = Enter("SetFlags", Paths[Fd])) return Error;
+  if (!KeepsFlags) return ENOTTY;
+  if ((Flags & FS_IMMUTABLE_FL) != 0) {
+    Cleared.erase(Paths[Fd]);
+  } else {
+    Cleared.insert(Paths[Fd]);
+  }
+  return 0;
+}
+
+void StandInSystem::LocalTime(int *HourNow, int *MinuteNow, int *SecondNow) {
+  *HourNow = Hour;
+  *MinuteNow = Minute;
+  *SecondNow = Second;
+}

@@ -1,0 +1,95 @@
+#include "tools/capsule_stage/command_line.h"
+
+#include "tools/capsule_stage/commands.h"
+
+namespace {
+
+constexpr const char *DefaultEfivars = "/sys/firmware/efi/efivars";
+
+constexpr const char *HelpText =
+    "Usage: capsule-stage stage [--esp DIR] [--efivars DIR] [--force] [--dry-run] CAPSULE...\n"
+    "       capsule-stage status [--esp DIR] [--efivars DIR] [--force]\n"
+    "       capsule-stage cancel [--esp DIR] [--efivars DIR] [--force]\n"
+    "\n"
+    "Stages firmware-update capsules from a running Linux for CapsuleFileStore.efi,\n"
+    "which hands them to the platform at the next boot.\n"
+    "\n"
+    "stage    lays the capsules out as the driver does (one alone, two to 255 behind\n"
+    "         an \"LSPC\" header; each file exactly its CapsuleImageSize long), stores\n"
+    "         the image as \\BIOS_hhmmss.cap (local time) in the ESP's root, then\n"
+    "         writes the hand-off record \"CapsuleUpdateDataHDD\" and \"CapsuleUpdateData\".\n"
+    "         The image is written to a temporary file, flushed and renamed before\n"
+    "         the record, which commits it; the file of a previous staging is\n"
+    "         deleted only after that. A failure leaves the previous staging or\n"
+    "         nothing staged, and says which step failed.\n"
+    "status   shows the record and the capsules of the file it names.\n"
+    "cancel   deletes the record, then the file it names.\n"
+    "\n"
+    "--esp DIR      the volume for the file; by default the ESP mounted at /efi,\n"
+    "               /boot/efi or /boot (FAT, holding an EFI folder)\n"
+    "--efivars DIR  where efivarfs is mounted (/sys/firmware/efi/efivars)\n"
+    "--force        take an --esp folder that is not on a FAT file system\n"
+    "--dry-run      print the file name, image size and variable bytes stage would\n"
+    "               write, and change nothing\n"
+    "\n"
+    "Exit status: 0 done (status: a sound staging is pending); 1 a step failed\n"
+    "(status: nothing pending); 2 status: the record or its file is broken;\n"
+    "3 refused before anything changed (usage, capsules, folders).\n";
+
+struct Request {
+  std::string Command;
+  Places Where{"", DefaultEfivars, false};
+  bool DryRun = false;
+  std::vector<std::string> Capsules;
+};
+
+// Reads the words into Parsed, or says what is wrong with them.
+std::string ParseWords(const std::vector<std::string> &Words, Request *Parsed) {
+  if (Words.empty()) return "expected a command: stage, status or cancel";
+  Parsed->Command = Words[0];
+  if (Parsed->Command != "stage" && Parsed->Command != "status" && Parsed->Command != "cancel") {
+    return "unknown command " + Parsed->Command + "; expected stage, status or cancel";
+  }
+  bool Options = true;
+  for (size_t Index = 1; Index < Words.size(); ++Index) {
+    const std::string &Word = Words[Index];
+    if (!Options || Word.empty() || Word[0] != '-') {
+      Parsed->Capsules.push_back(Word);
+    } else if (Word == "--") {
+      Options = false;
+    } else if (Word == "--force") {
+      Parsed->Where.Force = true;
+    } else if (Word == "--dry-run") {
+      Parsed->DryRun = true;
+    } else if (Word == "--esp" || Word == "--efivars") {
+      if (Index + 1 == Words.size() || Words[Index + 1].empty()) return Word + " needs a folder";
+      (Word == "--esp" ? Parsed->Where.Esp : Parsed->Where.Efivars) = Words[++Index];
+    } else {
+      return "unknown option " + Word;
+    }
+  }
+  bool Staging = Parsed->Command == "stage";
+  if (Staging && Parsed->Capsules.empty()) return "stage needs at least one capsule file";
+  if (!Staging && !Parsed->Capsules.empty()) return Parsed->Command + " takes no capsule files";
+  if (!Staging && Parsed->DryRun) return "--dry-run applies to stage";
+  if (Parsed->Where.Force && Parsed->Where.Esp.empty()) return "--force applies to a folder named with --esp";
+  return "";
+}
+
+}  // namespace
+
+int RunCapsuleStage(SystemCalls &Os, const std::vector<std::string> &Words, std::ostream &Out, std::ostream &Err) {
+  for (const std::string &Word : Words) {
+    if (Word == "--") break;
+    if (Word == "--help") {
+      Out << HelpText;
+      return ExitDone;
+    }
+  }
+  Request Parsed;
+  std::string Wrong = ParseWords(Words, &Parsed);
+  if (!Wrong.empty()) return Refuse(Err, Wrong + " (try --help)");
+  if (Parsed.Command == "stage") return StageCapsules(Os, Parsed.Where, Parsed.Capsules, Parsed.DryRun, Out, Err);
+  if (Parsed.Command == "status") return ShowStatus(Os, Parsed.Where, Out, Err);
+  return CancelStaging(Os, Parsed.Where, Out, Err);
+}

@@ -1,0 +1,34 @@
+// The three commands of capsule-stage. Each prints what it did on Out and
+// what failed on Err, and returns the exit status.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tools/capsule_stage/file_io.h"
+
+// Exit statuses.
+constexpr int ExitDone = 0;         // staged; a sound staging is pending; none is left
+constexpr int ExitFailed = 1;       // stage, cancel: a step failed, and the message tells what is left
+constexpr int ExitNonePending = 1;  // status: no staging is pending
+constexpr int ExitBroken = 2;       // status: the record or the file it names is broken
+constexpr int ExitRefused = 3;      // usage, capsules or folders refused before anything changed
+
+// The folders a command works in.
+struct Places {
+  std::string Esp;  // empty: the mounted ESP
+  std::string Efivars;
+  bool Force;  // take a named ESP folder that is not on FAT
+};
+
+// Prints "capsule-stage: Why" on Err; ExitRefused.
+int Refuse(std::ostream &Err, const std::string &Why);
+
+// Opens both folders, or says why not.
+std::string OpenPlaces(SystemCalls &Os, const Places &Where, Folder *Esp, Folder *Efivars);
+
+int StageCapsules(SystemCalls &Os, const Places &Where, const std::vector<std::string> &Capsules, bool DryRun,
+                  std::ostream &Out, std::ostream &Err);
+int ShowStatus(SystemCalls &Os, const Places &Where, std::ostream &Out, std::ostream &Err);
+int CancelStaging(SystemCalls &Os, const Places &Where, std::ostream &Out, std::ostream &Err);
