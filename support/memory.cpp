@@ -1,23 +1,31 @@
 #include "support/memory.h"
 
+#include "support/fast_strings.h"
+
 namespace {
 
 // Words are moved through this type so that any byte address is valid and the
 // compiler may not assume alignment.
 typedef UINT64 UnalignedWord __attribute__((aligned(1), may_alias));
 
-// From this many words on, zeros are stored with rep stosq: without vector
-// registers (the firmware build may not use them) a loop stores one word a
-// cycle, while the string instruction stores whole cache lines; it takes
-// some 40 ns to start, which a loop of this many words already costs.
+// From this many words on, zeros are stored with the string instruction for
+// words: without vector registers (the firmware build may not use them) a
+// loop stores one word a cycle, while the string instruction stores whole
+// cache lines; it takes some 40 ns to start, which a loop of this many words
+// already costs.
 constexpr UINTN StringStoreWords = 256;
+
+// Where the processor reports fast strings, forward copies and fills from
+// this many bytes on use its byte string instructions, which move whole cache
+// lines, need no tail and do not mind misaligned ranges. Below it their
+// start-up costs more than the word loops; at 1 KiB they took 60 to 80% of
+// the loops' time. Copies downwards keep the word loop: the string move with the
+// direction flag set took fifteen times as long.
+constexpr UINTN FastStringBytes = 1024;
 
 // Returns the byte after the last word stored.
 UINT8 *StoreZeroWords(UINT8 *Bytes, UINTN Words) {
-  if (Words >= StringStoreWords) {
-    __asm__ volatile("rep stosq" : "+D"(Bytes), "+c"(Words) : "a"(UINT64{0}) : "memory");
-    return Bytes;
-  }
+  if (Words >= StringStoreWords) return StringStoreZeroWords(Bytes, Words);
   for (; Words != 0; --Words, Bytes += 8) *reinterpret_cast<UnalignedWord *>(Bytes) = 0;
   return Bytes;
 }
@@ -25,7 +33,7 @@ UINT8 *StoreZeroWords(UINT8 *Bytes, UINTN Words) {
 // Words moved a pass: all eight are loaded before any is stored, a cache line
 // at a time. With the firmware's code generation this copies ranges in L2
 // and beyond some 20% faster than a loop of single words (stores, one word a
-// cycle, bound it in L1). rep movsq is not used: on this processor it ran
+// cycle, bound it in L1). rep movsq is not used: on a Zen 2 processor it ran
 // four times slower whenever the destination lay a little above the source
 // modulo 4 KiB, as it does for neighbouring buffers.
 constexpr UINTN WordsPerPass = 8;
@@ -70,6 +78,10 @@ void CopyWordsBackward(UINT8 *To, const UINT8 *From, UINTN Words) {
 }  // namespace
 
 VOID *ZeroMemory(VOID *Buffer, UINTN Length) {
+  if (Length >= FastStringBytes && HasFastStrings()) {
+    StringStoreZeros(static_cast<UINT8 *>(Buffer), Length);
+    return Buffer;
+  }
   UINT8 *Bytes = StoreZeroWords(static_cast<UINT8 *>(Buffer), Length / 8);
   for (UINTN Tail = Length % 8; Tail != 0; --Tail) {
     *Bytes++ = 0;
@@ -92,6 +104,10 @@ VOID *CopyMemory(VOID *Destination, const VOID *Source, UINTN Length) {
     return Destination;
   }
 
+  if (Length >= FastStringBytes && HasFastStrings()) {
+    StringCopyUp(To, From, Length);
+    return Destination;
+  }
   To = CopyWordsForward(To, From, Length / 8);
   From += Length - Length % 8;
   for (UINTN Tail = Length % 8; Tail != 0; --Tail) {
