@@ -159,7 +159,9 @@ def main():
     conversion, _ = medians(os.path.join(results, "bench_devpath.json"))
     staging, staging_context = medians(os.path.join(results, "bench_staging.json"))
     paths, growth = conversion_tables(conversion)
-    print(f"Medians of repeated runs on {context['num_cpus']} CPUs at {context['mhz_per_cpu']} MHz.\n")
+    print(f"Medians of repeated runs on {context['num_cpus']} CPUs at {context['mhz_per_cpu']} MHz. "
+          f"CPUID reports {context['fast_string_flags']}; long copies and fills ran "
+          f"{context['long_memory_path']}.\n")
     sections = [
         ("Support routines against the C library (ratio = ours / peer; target at most 1.00, "
          "for the memory routines at most 1.10 from 4 KiB up)", support_table(host, firmware)),

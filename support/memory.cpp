@@ -1,12 +1,9 @@
 #include "support/memory.h"
 
 #include "support/fast_strings.h"
+#include "support/unaligned.h"
 
 namespace {
-
-// Words are moved through this type so that any byte address is valid and the
-// compiler may not assume alignment.
-typedef UINT64 UnalignedWord __attribute__((aligned(1), may_alias));
 
 // From this many words on, zeros are stored with the string instruction for
 // words: without vector registers (the firmware build may not use them) a
