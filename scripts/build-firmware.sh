@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds CapsuleFileStore.efi and the test consumer into build/firmware and
-# checks that both are PE32+ images of the right UEFI subsystem.
+# Builds CapsuleFileStore.efi, the test consumer and the cost probe into
+# build/firmware and checks that each is a PE32+ image of the right UEFI
+# subsystem.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,3 +10,4 @@ cmake -S . -B build/firmware -G Ninja --toolchain firmware/toolchain-uefi-x86_64
 cmake --build build/firmware
 firmware/check_pe.sh build/firmware/CapsuleFileStore.efi 12  # EFI runtime driver
 firmware/check_pe.sh build/firmware/TestConsumer.efi 10      # EFI application
+firmware/check_pe.sh build/firmware/CostProbe.efi 10         # EFI application

@@ -24,5 +24,8 @@ scripts/build-firmware.sh
 firmware/uboot_test.sh build/firmware | tee build/firmware-tests.log
 # The scenarios' closing line counts the consumer's checks of every boot and the host's.
 firmware_passed=$(sed -n 's/^All scenarios: \([0-9]*\) passed, 0 failed$/\1/p' build/firmware-tests.log)
+# One run of the cost probe: each size staged and retrieved through the driver
+# and checked byte for byte; its figures are for scripts/benchmark.sh.
+firmware/uboot_cost.sh build/firmware build/firmware/cost/once.json 1
 
 echo "Total: $((host_passed + fuzz_passed + firmware_passed)) passed, 0 failed"
