@@ -8,15 +8,7 @@ set(CFS_FUZZ_SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=all -
 add_compile_options(${CFS_FUZZ_SANITIZERS} -fsanitize=fuzzer-no-link -g -O1)
 add_link_options(${CFS_FUZZ_SANITIZERS})
 
-add_library(capsule_core STATIC ${CORE_SOURCES})
-target_include_directories(capsule_core PUBLIC ${CMAKE_SOURCE_DIR} PRIVATE ${CFS_GENERATED_DIR})
-target_compile_options(capsule_core PRIVATE ${CFS_WARNINGS} -fno-exceptions -fno-rtti)
-
-file(GLOB SIMULATOR_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/simulator/*.cpp)
-add_library(firmware_simulator STATIC ${SIMULATOR_SOURCES})
-target_include_directories(firmware_simulator PUBLIC ${CMAKE_SOURCE_DIR})
-target_compile_options(firmware_simulator PRIVATE ${CFS_WARNINGS})
-target_link_libraries(firmware_simulator PUBLIC capsule_core)
+include(cmake/core_libraries.cmake)
 
 file(GLOB FUZZ_TARGETS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*_fuzz.cpp)
 foreach(Source ${FUZZ_TARGETS})

@@ -9,26 +9,23 @@ if(CFS_SANITIZE)
   add_link_options(${CFS_SANITIZERS})
 endif()
 
-add_library(capsule_core STATIC ${CORE_SOURCES})
-target_include_directories(capsule_core PUBLIC ${CMAKE_SOURCE_DIR} PRIVATE ${CFS_GENERATED_DIR})
-target_compile_options(capsule_core PRIVATE ${CFS_WARNINGS} -fno-exceptions -fno-rtti)
-
-file(GLOB SIMULATOR_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/simulator/*.cpp)
-add_library(firmware_simulator STATIC ${SIMULATOR_SOURCES})
-target_include_directories(firmware_simulator PUBLIC ${CMAKE_SOURCE_DIR})
-target_compile_options(firmware_simulator PRIVATE ${CFS_WARNINGS})
-target_link_libraries(firmware_simulator PUBLIC capsule_core)
+include(cmake/core_libraries.cmake)
 
 find_package(GTest REQUIRED)
 enable_testing()
 include(GoogleTest)
 
 file(GLOB_RECURSE TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
+# The public header checks compile on their own, with nothing but the header.
+list(FILTER TEST_SOURCES EXCLUDE REGEX "/tests/public_headers/")
 list(FILTER TEST_SOURCES EXCLUDE REGEX "/tests/stand_ins/")  # linked only where named below
 add_executable(host_tests ${TEST_SOURCES})
 target_compile_options(host_tests PRIVATE ${CFS_WARNINGS})
 target_link_libraries(host_tests PRIVATE firmware_simulator GTest::gtest GTest::gtest_main)
 gtest_discover_tests(host_tests DISCOVERY_TIMEOUT 60)
+add_test(NAME public_headers_compile
+         COMMAND ${CMAKE_SOURCE_DIR}/tests/public_headers/compile_test.sh ${CMAKE_SOURCE_DIR})
+add_test(NAME guide_quotes COMMAND ${CMAKE_SOURCE_DIR}/tests/docs/guide_quotes_test.sh ${CMAKE_SOURCE_DIR})
 
 # The memory tests once more with each answer the processor can give about
 # fast strings, whatever this one reports.

@@ -2,6 +2,8 @@
 // splitting it into node texts.
 #include "devpath/device_path_text.h"
 
+#include "devpath/node_keyword_table.h"
+#include "devpath/node_parsing.h"
 #include "devpath/path_builder.h"
 #include "support/pool.h"
 #include "support/text_readers.h"
@@ -34,9 +36,10 @@ CHAR16 *MatchKeyword(CHAR16 *Text, const CHAR16 *Keyword) {
 EFI_STATUS ConvertNodeText(CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node) {
   *Node = nullptr;
   if (Text[0] == 0) return EFI_SUCCESS;
-  for (UINTN Row = 0; Row < NodeKeywordCount; ++Row) {
-    CHAR16 *Parameters = MatchKeyword(Text, NodeKeywordTable[Row].Keyword);
-    if (Parameters != nullptr) return NodeKeywordTable[Row].Parser(Parameters, Node);
+  for (UINTN Index = 0; Index < NodeKeywordCount; ++Index) {
+    const NodeKeyword &Row = NodeKeywordTable[Index];
+    CHAR16 *Parameters = MatchKeyword(Text, Row.Keyword);
+    if (Parameters != nullptr) return Row.Parser(Row, Parameters, Node);
   }
   return ParseFilePathNode(Text, Node);
 }

@@ -1,6 +1,5 @@
 // Conversion of text device paths ("PciRoot(0)/Pci(0x1F,0x2)") into binary
-// device paths, the path utilities it rests on and the helpers that every node
-// parser shares.
+// device paths, and the path utilities it rests on.
 //
 // Every path and node handed out is new boot-services pool memory owned by the
 // receiver, who releases it with FreePool (FreeBuffer). Inputs are never
@@ -9,13 +8,9 @@
 // 7F 01 04 00.
 #pragma once
 
-#include "devpath/node_fields.h"
 #include "platform/uefi_protocols.h"
 #include "platform/uefi_types.h"
-#include "support/text_readers.h"
 
-// A node's length field has 16 bits; a longer node is refused, never shortened.
-constexpr UINT64 MaxNodeLength = 0xFFFF;
 constexpr UINT64 EndNodeLength = 4;
 
 // Every end node is a copy of this one; an End This Instance node has its
@@ -69,94 +64,23 @@ EFI_STATUS JoinDevicePaths(const EFI_DEVICE_PATH_PROTOCOL *First, const EFI_DEVI
 EFI_STATUS AppendNodeToPath(const EFI_DEVICE_PATH_PROTOCOL *Path, const EFI_DEVICE_PATH_PROTOCOL *Node,
                             EFI_DEVICE_PATH_PROTOCOL **Appended);
 
-// --- Node parsers --------------------------------------------------------------
-
-// Builds one node from the parameter text of a keyword (the characters between
-// its parentheses), a private writable copy that the parser may cut in place.
-//   EFI_SUCCESS            *Node is the new node, or null when the text by rule
-//                          gives no node
-//   EFI_BAD_BUFFER_SIZE    the node would be longer than 65535 bytes; *Node is null
-//   EFI_OUT_OF_RESOURCES   an allocation failed; *Node is null
-// Malformed parameters are never reported: they read as 0 or leave fields zero.
-using NodeParser = EFI_STATUS (*)(CHAR16 *Parameters, EFI_DEVICE_PATH_PROTOCOL **Node);
-
-struct NodeKeyword {
-  const CHAR16 *Keyword;
-  NodeParser Parser;
-};
-
-// The 86 node keywords; a keyword matches only when directly followed by '('.
-extern const NodeKeyword NodeKeywordTable[];
-extern const UINTN NodeKeywordCount;
-
-// --- Parser helpers -------------------------------------------------------------
-
-// A new node of Length bytes, zero but for its header. The length is taken in
-// 64 bits so that every parser's size computation is checked here.
-//   EFI_SUCCESS            *Node is the new node
-//   EFI_INVALID_PARAMETER  Length below 4 or null Node
-//   EFI_BAD_BUFFER_SIZE    Length above 65535
-//   EFI_OUT_OF_RESOURCES   the allocation failed
-EFI_STATUS CreateDeviceNode(UINT8 Type, UINT8 SubType, UINT64 Length, EFI_DEVICE_PATH_PROTOCOL **Node);
-
-// The next ','-separated parameter at *Cursor, cut in place; the cursor moves
-// past the ','. Once the parameters run out it gives empty texts. Never null.
-CHAR16 *NextParameter(CHAR16 **Cursor);
-
-// TRUE when a number text is hexadecimal: after spaces and '0's an 'x' or 'X'.
-BOOLEAN HasHexPrefix(const CHAR16 *Text);
-
-// The number in Text: hexadecimal after a 0x prefix, decimal otherwise; 0 when
-// there is no digit, all ones on overflow. Reading stops at the first
-// non-digit and never passes the NUL.
-UINT64 TextToNumber(const CHAR16 *Text);
-
-// The same number as TextToNumber, for the 64-bit fields.
-VOID TextToNumber64(const CHAR16 *Text, UINT64 *Value);
-
-// The number TextToNumber64 gives, as a value: a 64-bit field in one line.
-UINT64 ReadNumber64(const CHAR16 *Text);
-
-// A parameter word and the value it stands for; the whole parameter must
-// match, letter case included.
-struct ParameterWord {
-  const CHAR16 *Word;
-  UINT64 Value;
-};
-
-// TRUE when the whole of Text is one of Words; *Value is then that word's
-// value, and is left alone otherwise.
-template <UINTN Count>
-BOOLEAN FindWord(const ParameterWord (&Words)[Count], const CHAR16 *Text, UINT64 *Value) {
-  for (const ParameterWord &Row : Words) {
-    if (CompareText(Text, Row.Word) == 0) {
-      *Value = Row.Value;
-      return TRUE;
-    }
-  }
-  return FALSE;
+// The value of a node's length field.
+inline UINT16 NodeLength(const EFI_DEVICE_PATH_PROTOCOL *Node) {
+  return static_cast<UINT16>(Node->Length[0] | (Node->Length[1] << 8));
 }
 
-// The value of the word that Text is, else the number in Text.
-template <UINTN Count>
-UINT64 WordOrNumber(const ParameterWord (&Words)[Count], const CHAR16 *Text) {
-  UINT64 Value = 0;
-  if (!FindWord(Words, Text, &Value)) Value = TextToNumber(Text);
-  return Value;
+// The node that follows Node in its path.
+inline const EFI_DEVICE_PATH_PROTOCOL *NextNode(const EFI_DEVICE_PATH_PROTOCOL *Node) {
+  return reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL *>(reinterpret_cast<const UINT8 *>(Node) + NodeLength(Node));
+}
+inline EFI_DEVICE_PATH_PROTOCOL *NextNode(EFI_DEVICE_PATH_PROTOCOL *Node) {
+  return reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(reinterpret_cast<UINT8 *>(Node) + NodeLength(Node));
 }
 
-// Stores the GUID text at Offset in the EFI_GUID layout; a text that the GUID
-// reader rejects leaves the 16 bytes as they were.
-VOID StoreGuidText(EFI_DEVICE_PATH_PROTOCOL *Node, UINTN Offset, const CHAR16 *Text);
+inline BOOLEAN IsEndEntire(const EFI_DEVICE_PATH_PROTOCOL *Node) {
+  return Node->Type == END_DEVICE_PATH_TYPE && Node->SubType == END_ENTIRE_DEVICE_PATH_SUBTYPE;
+}
 
-// A node of type Type from the parameters "subtype,data": data as hexadecimal
-// digit pairs (an odd last digit ignored; any non-digit leaves the data zero).
-// Statuses as NodeParser.
-EFI_STATUS ParseGenericNode(UINT8 Type, CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node);
-
-// "Path(type,subtype,data)": the generic node with the type from the text.
-EFI_STATUS ParsePathNode(CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node);
-
-// A File Path node holding the whole text and its NUL, unchanged.
-// Statuses as NodeParser.
-EFI_STATUS ParseFilePathNode(const CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node);
+// The PCI node right after a PCI root bridge node (an ACPI node of the HID
+// PNP0A03) at the start of Path; null when Path does not begin so.
+EFI_DEVICE_PATH_PROTOCOL *PciNodeBelowRootBridge(EFI_DEVICE_PATH_PROTOCOL *Path);

@@ -1,5 +1,8 @@
-// Measuring, checking and joining device paths.
+// Measuring, checking, joining and reading device paths.
 #include "devpath/device_path_text.h"
+
+#include "devpath/node_fields.h"
+#include "devpath/node_keyword_table.h"
 #include "devpath/path_builder.h"
 #include "support/memory.h"
 #include "support/pool.h"
@@ -145,4 +148,10 @@ EFI_DEVICE_PATH_PROTOCOL *FinishPath(PathBuilder *Builder) {
 VOID DiscardPath(PathBuilder *Builder) {
   EFI_DEVICE_PATH_PROTOCOL *Path = FinishPath(Builder);
   if (Path != nullptr) FreeBuffer(Path);
+}
+
+EFI_DEVICE_PATH_PROTOCOL *PciNodeBelowRootBridge(EFI_DEVICE_PATH_PROTOCOL *Path) {
+  if (!HoldsFixedFieldsOf(Path, PciRootRow)) return nullptr;
+  EFI_DEVICE_PATH_PROTOCOL *Next = NextNode(Path);
+  return HoldsFixedFieldsOf(Next, PciRow) ? Next : nullptr;
 }

@@ -1,10 +1,10 @@
-// Byte-level access to device path node fields. Node fields stand at any byte
-// offset, so every multi-byte field is written and read one byte at a time,
-// with no alignment assumption; little-endian but for the reversed writer.
+// Private to devpath/: byte-level access to device path node fields. Node
+// fields stand at any byte offset, so every multi-byte field is written and
+// read one byte at a time, with no alignment assumption; little-endian but for
+// the reversed writer.
 #pragma once
 
-#include "platform/uefi_protocols.h"
-#include "platform/uefi_types.h"
+#include "devpath/device_path_text.h"
 
 inline UINT8 *NodeBytes(EFI_DEVICE_PATH_PROTOCOL *Node) { return reinterpret_cast<UINT8 *>(Node); }
 inline const UINT8 *NodeBytes(const EFI_DEVICE_PATH_PROTOCOL *Node) { return reinterpret_cast<const UINT8 *>(Node); }
@@ -46,19 +46,12 @@ inline VOID WriteWideText(EFI_DEVICE_PATH_PROTOCOL *Node, UINTN Offset, const CH
   for (UINT64 Index = 0; Index < Count; ++Index) WriteUint16(Node, Offset + 2 * Index, Text[Index]);
 }
 
-inline UINT16 NodeLength(const EFI_DEVICE_PATH_PROTOCOL *Node) {
-  return static_cast<UINT16>(Node->Length[0] | (Node->Length[1] << 8));
-}
 inline VOID SetNodeLength(EFI_DEVICE_PATH_PROTOCOL *Node, UINT16 Length) { WriteUint16(Node, 2, Length); }
 
-// The node that follows Node in its path.
-inline const EFI_DEVICE_PATH_PROTOCOL *NextNode(const EFI_DEVICE_PATH_PROTOCOL *Node) {
-  return reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL *>(NodeBytes(Node) + NodeLength(Node));
-}
-inline EFI_DEVICE_PATH_PROTOCOL *NextNode(EFI_DEVICE_PATH_PROTOCOL *Node) {
-  return reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(NodeBytes(Node) + NodeLength(Node));
-}
-
-inline BOOLEAN IsEndEntire(const EFI_DEVICE_PATH_PROTOCOL *Node) {
-  return Node->Type == END_DEVICE_PATH_TYPE && Node->SubType == END_ENTIRE_DEVICE_PATH_SUBTYPE;
+// The low Width bytes from Offset on as a number, low byte first.
+inline UINT64 ReadLittleEndian(const EFI_DEVICE_PATH_PROTOCOL *Node, UINTN Offset, UINTN Width) {
+  const UINT8 *Bytes = NodeBytes(Node) + Offset;
+  UINT64 Value = 0;
+  for (UINTN Index = 0; Index < Width; ++Index) Value |= static_cast<UINT64>(Bytes[Index]) << (8 * Index);
+  return Value;
 }

@@ -1,6 +1,7 @@
 // The helpers with which node parsers create nodes, split their parameter text
-// and read numbers and GUIDs from it, and the generic and File Path nodes.
-#include "devpath/device_path_text.h"
+// and read numbers, words and GUIDs from it, and the generic and File Path
+// nodes.
+#include "devpath/node_parsing.h"
 #include "support/memory.h"
 #include "support/pool.h"
 #include "support/text_limits.h"
@@ -52,11 +53,23 @@ UINT64 TextToNumber(const CHAR16 *Text) {
   return Value;
 }
 
-VOID TextToNumber64(const CHAR16 *Text, UINT64 *Value) { *Value = TextToNumber(Text); }
+UINT64 TextToNumber64(const CHAR16 *Text) { return TextToNumber(Text); }
 
-UINT64 ReadNumber64(const CHAR16 *Text) {
-  UINT64 Value = 0;
-  TextToNumber64(Text, &Value);
+BOOLEAN FindWord(const WordTable &Words, const CHAR16 *Text, UINT64 *Value) {
+  for (UINT8 Index = 0; Index < Words.Count; ++Index) {
+    const ParameterWord &Row = Words.Words[Index];
+    BOOLEAN Matches = Words.ByFirstCharacter ? Text[0] == Row.Word[0] : CompareText(Text, Row.Word) == 0;
+    if (Matches) {
+      *Value = Row.Value;
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+UINT64 WordValue(const WordTable &Words, const CHAR16 *Text) {
+  UINT64 Value = Words.Other;
+  if (!FindWord(Words, Text, &Value) && !Words.OtherIsFixed) Value = TextToNumber(Text);
   return Value;
 }
 
@@ -78,9 +91,13 @@ EFI_STATUS ParseGenericNode(UINT8 Type, CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL *
   return EFI_SUCCESS;
 }
 
-EFI_STATUS ParsePathNode(CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node) {
+EFI_STATUS ParsePathNode(const NodeKeyword &, CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node) {
   UINT8 Type = static_cast<UINT8>(TextToNumber(NextParameter(&Text)));
   return ParseGenericNode(Type, Text, Node);
+}
+
+EFI_STATUS ParseTypedGenericNode(const NodeKeyword &Row, CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node) {
+  return ParseGenericNode(Row.Type, Text, Node);
 }
 
 EFI_STATUS ParseFilePathNode(const CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node) {

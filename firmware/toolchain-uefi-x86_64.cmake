@@ -10,6 +10,8 @@ list(APPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR}/cmake)
 
 set(CMAKE_CXX_COMPILER clang++)
 set(CMAKE_CXX_COMPILER_TARGET x86_64-unknown-windows)
+set(CMAKE_C_COMPILER clang)
+set(CMAKE_C_COMPILER_TARGET x86_64-unknown-windows)
 find_program(CFS_LLD_LINK lld-link REQUIRED)
 
 # There is no C library to link a test program against.
@@ -19,3 +21,4 @@ set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 # subsystem and entry point through LINK_OPTIONS.
 set(CMAKE_CXX_LINK_EXECUTABLE
     "${CFS_LLD_LINK} /nologo /machine:x64 /nodefaultlib <LINK_FLAGS> <OBJECTS> /out:<TARGET> <LINK_LIBRARIES>")
+set(CMAKE_C_LINK_EXECUTABLE ${CMAKE_CXX_LINK_EXECUTABLE})

@@ -17,15 +17,14 @@ build=${1:-build/firmware}
 output=${2:-$build/cost/uboot_cost.json}
 repeats=${3:-3}
 sizes=(1 16 64)  # MiB
-rom=/usr/lib/u-boot/qemu-x86_64/u-boot.rom
 boot_limit=120  # seconds; a boot with 64 MiB takes a few
-export MTOOLS_SKIP_CHECK=1
-
-# As in firmware/uboot_test.sh. Under -icount the time-stamp counter counts
-# virtual nanoseconds, 64 for each instruction (shift=6). Only the firmware's
-# disk reads and writes still take virtual time that follows the host (see
-# firmware/cost_probe/firmware_call_timer.h).
-clock_options=(-rtc "base=2024-05-06T23:05:00,clock=vm" -icount shift=6,sleep=off)
+source firmware/uboot_common.sh
+# Under -icount the time-stamp counter counts virtual nanoseconds, 64 for each
+# instruction (shift=6). Only the firmware's disk reads and writes still take
+# virtual time that follows the host (firmware/cost_probe/firmware_call_timer.h).
+# Room for a 64 MiB capsule three times over: the probe's, the driver's image
+# and a read-back.
+probe_memory=(-m 512M)
 
 # One disk with one EFI system partition, room for both files and the boot files.
 make_disk() {  # make_disk DIR MEBIBYTES
@@ -41,9 +40,8 @@ make_disk() {  # make_disk DIR MEBIBYTES
 }
 
 boot() {  # boot DIR N
-  timeout "$boot_limit" qemu-system-x86_64 -machine pc -m 512M -bios "$rom" \
-    -nic none -display none -monitor none -serial "file:$1/boot$2.log" -no-reboot \
-    "${clock_options[@]}" -drive "if=virtio,format=raw,file=$1/disk.img" ||
+  timeout "$boot_limit" qemu-system-x86_64 -machine pc "${qemu_options[@]}" "${probe_memory[@]}" \
+    -drive "if=virtio,format=raw,file=$1/disk.img" </dev/null >"$1/boot$2.log" ||
     { echo "boot $2 in $1 failed; serial log: $1/boot$2.log" >&2; return 1; }
   if ! tr -d '\r' <"$1/boot$2.log" | grep -q '^PROBE done$'; then
     echo "boot $2 in $1 did not finish:" >&2

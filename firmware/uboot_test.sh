@@ -10,17 +10,22 @@
 #     non-volatile variables in \ubootefi.var on the EFI system partition; the
 #     consumer retrieves the capsules and deletes the file; the host checks again.
 # The consumer reads the scenario's name from \SCENARIO.TXT and tells the two
-# boots apart by whether a hand-off record is waiting.
+# boots apart by whether a hand-off record is waiting. The scenario c-consumer
+# boots the example consumer in C (examples/c_consumer) instead, which stages
+# two capsules and retrieves them and says in one line per boot whether it
+# passed.
 #
 # Usage: firmware/uboot_test.sh [--demo] [BUILD_DIR] [SCENARIO...]
 #   BUILD_DIR defaults to build/firmware; no SCENARIO runs them all.
 #   --demo runs several-capsules and tells what happened in a few lines.
-# Each scenario's disks and serial logs stay in BUILD_DIR/scenarios/NAME/.
+# Each scenario's disks and serial logs stay in BUILD_DIR/scenarios/NAME/; the
+# filter scenarios' drivers are built in BUILD_DIR/settings/NAME/.
 # The last line reads "All scenarios: N passed, M failed", N counting the
 # consumer's checks of both boots and the host's; the exit status is 0 only
 # when M is 0.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source firmware/uboot_common.sh
 
 demo=false
 if [ "${1:-}" = --demo ]; then
@@ -29,26 +34,29 @@ if [ "${1:-}" = --demo ]; then
 fi
 build=${1:-build/firmware}
 shift || true
-rom=/usr/lib/u-boot/qemu-x86_64/u-boot.rom
 boot_limit=60  # seconds; a boot takes a few, one with 16 MiB to write some more
-export MTOOLS_SKIP_CHECK=1
-
-# The clock is pinned and runs on counted instructions (so U-Boot's two-second
-# autoboot delay passes at once). The file is named from the time at
-# RequestPrepareNew, some five virtual seconds in: the hour and minute are
-# fixed, the second varies by one or so with the disks' I/O.
-clock_base=2024-05-06T23:05:00
-clock_options=(-rtc "base=$clock_base,clock=vm" -icount shift=6,sleep=off)
 
 # name               disks             between the boots
-# Disks are listed in QEMU's order, separated by commas; each is its
-# partitions joined by '+', each a FAT volume:
+# Disks are listed in QEMU's order, separated by commas, each as
+# [ro:][mbr:]PARTITIONS[@BUS]: its partitions joined by '+', each a FAT volume,
+# in a GPT or, with "mbr:", an MBR partition table:
 #   esp    an EFI system partition with the boot files; U-Boot keeps its
 #          variables in the first EFI system partition
 #   vars   an empty EFI system partition
 #   boot   a basic data partition marked bootable, with the boot files
 #   data   an empty basic data partition
-# "ro:" attaches a disk read-only. U-Boot boots from the first disk only.
+# or "whole": one FAT volume on the whole disk, without a partition table.
+# "ro:" attaches a disk read-only. BUS (virtio when not given) is the storage
+# U-Boot reaches it through:
+#   ahci   an AHCI controller on the pc machine
+#   ide    the pc machine's PIIX IDE controller
+#   usb    USB mass storage behind an EHCI controller
+#   nvme   an NVMe controller; U-Boot finds it only once "nvme scan" is typed
+#          on its console, and boots from it only when told to
+#   sata   the q35 machine's built-in AHCI controller (q35 for the scenario)
+# U-Boot's autoboot tries the first USB, AHCI, virtio and IDE disk in this
+# order and boots the first that holds boot files; it names its volumes in
+# the order it found the disks (the whole disk on virtio before the ESP on IDE).
 # Between the boots: move-to-data moves the capsule file to the first data
 # volume, delete deletes it, truncate:N cuts it to N bytes.
 scenario_table=(
@@ -59,19 +67,49 @@ scenario_table=(
   "read-only-first    ro:boot,vars  -"
   "name-without-file  esp          delete"
   "truncated-file     esp          truncate:8000"
+  "ahci-disk          esp@ahci     -"
+  "ide-disk           esp@ide      -"
+  "usb-disk           esp@usb      -"
+  "nvme-disk          esp@nvme     -"
+  "q35-sata-disk      esp@sata     -"
+  "mbr-esp            mbr:esp      -"
+  "whole-disk-fat     whole,esp@ide  -"
+  "filter-second-disk   esp,data            -"
+  "filter-connect-list  esp@ahci,data@ahci  -"
+  "filter-no-disk       esp,data            -"
 )
+
+# The filter scenarios run a driver built with these settings. The texts are
+# the device paths of U-Boot 2023.01: its root node, then for a virtio disk a
+# vendor node holding the disk's number, for an AHCI disk a Scsi node of its port.
+uboot_root='VenHw(e61d73b9-a384-4acc-aeab-82e828f3628b)'
+uboot_virtio=63293792-adf5-9325-b99f-4e0e455c1b1e
+declare -A volume_filter=(
+  [filter-second-disk]="$uboot_root/VenHw($uboot_virtio,01)"
+  [filter-connect-list]="$uboot_root/Scsi(1,0)"
+  [filter-no-disk]="$uboot_root/VenHw($uboot_virtio,02)"
+)
+declare -A connect_list=(
+  [filter-connect-list]="$uboot_root/Scsi(0,0)|recursive;$uboot_root/Scsi(1,0)|recursive"
+)
+# The volume (index in the disks' order) that a filter makes the staging
+# choose instead of the first writable one; "none": no volume passes, and
+# there is no second boot.
+declare -A filtered_volume=([filter-second-disk]=1 [filter-connect-list]=1 [filter-no-disk]=none)
 
 partition_kib=$((30 * 1024))  # each partition; room for the 16 MiB capsule
 partition_sectors=$((partition_kib * 2))
-declare -A partition_kinds=(
+declare -A gpt_kinds=(
   [esp]='type=U, name="EFI system"'
   [vars]='type=U, name="EFI system"'
   [boot]='type=EBD0A0A2-B9E5-4433-87C0-68B6B72699C7, attrs="LegacyBIOSBootable", name="boot"'
   [data]='type=EBD0A0A2-B9E5-4433-87C0-68B6B72699C7, name="data"'
 )
+declare -A mbr_kinds=([esp]='type=ef' [vars]='type=ef' [boot]='type=c, bootable' [data]='type=c')
 
 passed=0
 failed=0
+boot_image=TestConsumer.efi  # booted as BOOTX64.EFI
 
 # --- Reporting ---------------------------------------------------------------
 
@@ -94,52 +132,121 @@ check() {  # check DESCRIPTION COMMAND...: one host check, logged in the scenari
 # --- Disks -------------------------------------------------------------------
 
 # Fills volumes[] ("IMAGE@@OFFSET"), volume_names[], volume_readonly[],
-# esp_volume (index of the EFI system partition) and drive_options[].
+# esp_volume (index of the EFI system partition), machine, drive_options[]
+# and console_input (what is typed on U-Boot's console).
 make_disks() {
   local layout=$1 disk_index=0 spec
   volumes=() volume_names=() volume_readonly=() drive_options=()
   esp_volume=
+  machine=pc
+  console_input=
+  declare -A bus_disks=()
   IFS=, read -ra specs <<<"$layout"
   for spec in "${specs[@]}"; do
-    local readonly=off note=
+    local readonly=off note= table=gpt bus=virtio
     if [[ $spec == ro:* ]]; then
       readonly=on
       note=', read-only'
       spec=${spec#ro:}
     fi
-    local image=$dir/disk$disk_index.img
+    if [[ $spec == mbr:* ]]; then
+      table=mbr
+      spec=${spec#mbr:}
+    fi
+    if [[ $spec == *@* ]]; then
+      bus=${spec#*@}
+      spec=${spec%@*}
+    fi
+    local image=$dir/disk$disk_index.img first=2048
     IFS=+ read -ra parts <<<"$spec"
-    truncate -s $(((2 + ${#parts[@]} * partition_kib / 1024) * 1024 * 1024)) "$image"
-    local table='label: gpt' index=0 part
-    for part in "${parts[@]}"; do
-      table+=$'\n'"start=$((2048 + index * partition_sectors)), size=${partition_kib}KiB, ${partition_kinds[$part]}"
-      index=$((index + 1))
-    done
-    sfdisk --quiet "$image" <<<"$table"
-    index=0
-    for part in "${parts[@]}"; do
-      local sector=$((2048 + index * partition_sectors))
-      local label=${part^^}${#volumes[@]}
-      # mkfs.fat warns that the file is larger than the partition; that is the GPT.
-      local output
-      output=$(mkfs.fat --offset "$sector" -n "$label" "$image" "$partition_kib" 2>&1) ||
-        { echo "$output" >&2; return 1; }
-      local volume="$image@@$((sector * 512))"
-      if [[ $part == esp || $part == vars ]] && [ -z "$esp_volume" ]; then esp_volume=${#volumes[@]}; fi
-      if [[ $part == esp || $part == boot ]]; then
-        mmd -i "$volume" ::/EFI ::/EFI/BOOT
-        mcopy -i "$volume" "$build/TestConsumer.efi" ::/EFI/BOOT/BOOTX64.EFI
-        mcopy -i "$volume" "$build/CapsuleFileStore.efi" ::/CapsuleFileStore.efi
-        printf '%s\n' "$scenario" | mcopy -i "$volume" - ::/SCENARIO.TXT
+    if [ "$spec" = whole ]; then
+      truncate -s $((partition_kib * 1024)) "$image"
+      first=0
+    else
+      truncate -s $(((2 + ${#parts[@]} * partition_kib / 1024) * 1024 * 1024)) "$image"
+      partition_disk "$image" "$table" "${parts[@]}"
+    fi
+    [ "$bus" = virtio ] || note+=", $bus"
+    [ "$table" = gpt ] || note+=", MBR"
+    local index
+    for index in "${!parts[@]}"; do
+      local label=${parts[$index]^^}${#volumes[@]}
+      make_volume "$image" "${parts[$index]}" $((first + index * partition_sectors)) "$label"
+      if [ "$spec" = whole ]; then
+        volume_names+=("disk $disk_index as a whole ($label$note)")
+      else
+        volume_names+=("disk $disk_index partition $((index + 1)) ($label$note)")
       fi
-      volumes+=("$volume")
-      volume_names+=("disk $disk_index partition $((index + 1)) ($label$note)")
       volume_readonly+=("$readonly")
-      index=$((index + 1))
     done
-    drive_options+=(-drive "if=virtio,format=raw,file=$image,readonly=$readonly")
+    attach_disk "$image" "$readonly" "$bus" "${bus_disks[$bus]:-0}"
+    bus_disks[$bus]=$((${bus_disks[$bus]:-0} + 1))
     disk_index=$((disk_index + 1))
   done
+}
+
+partition_disk() {  # partition_disk IMAGE gpt|mbr KIND...
+  local image=$1 table=$2 index=0 part lines
+  shift 2
+  if [ "$table" = mbr ]; then lines='label: dos'; else lines='label: gpt'; fi
+  for part in "$@"; do
+    local kind=${gpt_kinds[$part]}
+    [ "$table" = gpt ] || kind=${mbr_kinds[$part]}
+    lines+=$'\n'"start=$((2048 + index * partition_sectors)), size=${partition_kib}KiB, $kind"
+    index=$((index + 1))
+  done
+  sfdisk --quiet "$image" <<<"$lines"
+}
+
+# A FAT volume of kind KIND at sector START of IMAGE, added to volumes[].
+make_volume() {  # make_volume IMAGE KIND START LABEL
+  local image=$1 part=$2 sector=$3 label=$4
+  # mkfs.fat warns that the file is larger than the partition; that is the GPT.
+  local output
+  output=$(mkfs.fat --offset "$sector" -n "$label" "$image" "$partition_kib" 2>&1) ||
+    { echo "$output" >&2; return 1; }
+  local volume="$image@@$((sector * 512))"
+  if [[ $part == esp || $part == vars ]] && [ -z "$esp_volume" ]; then esp_volume=${#volumes[@]}; fi
+  if [[ $part == esp || $part == boot ]]; then
+    mmd -i "$volume" ::/EFI ::/EFI/BOOT
+    mcopy -i "$volume" "$build/$boot_image" ::/EFI/BOOT/BOOTX64.EFI
+    mcopy -i "$volume" "$driver" ::/CapsuleFileStore.efi
+    printf '%s\n' "$scenario" | mcopy -i "$volume" - ::/SCENARIO.TXT
+  fi
+  volumes+=("$volume")
+}
+
+# Adds the QEMU options that attach IMAGE as the N-th disk (from 0) of BUS.
+attach_disk() {  # attach_disk IMAGE READONLY BUS N
+  local image=$1 readonly=$2 bus=$3 number=$4
+  local id=$bus$number
+  local drive="if=none,id=$id,format=raw,file=$image,readonly=$readonly"
+  case $bus in
+    virtio) drive_options+=(-drive "if=virtio,format=raw,file=$image,readonly=$readonly") ;;
+    ahci)
+      [ "$number" -gt 0 ] || drive_options+=(-device ahci,id=ahci)
+      drive_options+=(-drive "$drive" -device "ide-hd,drive=$id,bus=ahci.$number")
+      ;;
+    ide) drive_options+=(-drive "$drive" -device "ide-hd,drive=$id,bus=ide.$((number / 2)),unit=$((number % 2))") ;;
+    sata)
+      machine=q35
+      drive_options+=(-drive "$drive" -device "ide-hd,drive=$id,bus=ide.$number")
+      ;;
+    usb)
+      [ "$number" -gt 0 ] || drive_options+=(-device usb-ehci,id=ehci)
+      drive_options+=(-drive "$drive" -device "usb-storage,drive=$id,bus=ehci.0")
+      ;;
+    nvme)
+      drive_options+=(-drive "$drive" -device "nvme,drive=$id,serial=capsule$number")
+      # The key stops the autoboot; the console may lose the first characters
+      # of the next line, so that line is one that may fail.
+      console_input=$'\n\necho console ready\nnvme scan\nsetenv devnum 0\nrun nvme_boot\n'
+      ;;
+    *)
+      echo "unknown bus: $bus" >&2
+      return 1
+      ;;
+  esac
 }
 
 # The capsule files (BIOS_*.cap) in a volume's root, one name a line.
@@ -163,9 +270,9 @@ boot() {  # boot N: runs QEMU until the consumer resets
   boot_number=$1
   local log=$dir/boot$1.log start status=0
   start=$(date +%s%N)
-  timeout "$boot_limit" qemu-system-x86_64 -machine pc -m 256M -bios "$rom" \
-    -nic none -display none -monitor none -serial "file:$log" -no-reboot \
-    "${clock_options[@]}" "${drive_options[@]}" || status=$?
+  printf '%s' "$console_input" >"$dir/console-input.txt"
+  timeout "$boot_limit" qemu-system-x86_64 -machine "$machine" "${qemu_options[@]}" "${drive_options[@]}" \
+    <"$dir/console-input.txt" >"$log" || status=$?
   local tenths=$((($(date +%s%N) - start) / 100000000))
   boot_seconds[$1]="$((tenths / 10)).$((tenths % 10))"
   boot_status[$1]=$status
@@ -214,7 +321,7 @@ expected_record() {  # expected_record SIZE NAME OUTPUT
 read_variable() {  # read_variable NAME OUTPUT: from the ESP's ubootefi.var
   rm -f "$dir/ubootefi.var"
   copy_out "$esp_volume" ubootefi.var "$dir/ubootefi.var" 2>/dev/null || return 1
-  "$build/uboot-variable" "$dir/ubootefi.var" "$1" "$2"
+  "$uboot_variable" "$dir/ubootefi.var" "$1" "$2"
 }
 
 variable_absent() {
@@ -235,21 +342,24 @@ first_writable_volume() {
   done
 }
 
-read_only_disks_unchanged() {
+# Every disk, or every read-only one, is byte for byte as it was made.
+disks_unchanged() {  # disks_unchanged all|read-only
   local index
   for index in "${!volumes[@]}"; do
-    [ "${volume_readonly[$index]}" = on ] || continue
-    [ "$(sha256sum <"${volumes[$index]%@@*}")" = "${readonly_sums[$index]}" ] || return 1
+    [ "$1" = all ] || [ "${volume_readonly[$index]}" = on ] || continue
+    [ "$(sha256sum <"${volumes[$index]%@@*}")" = "${disk_sums[$index]}" ] || return 1
   done
 }
 
-# The name the driver makes from the pinned clock: "\BIOS_hhmmss.cap".
+# The name the driver makes from the pinned clock: "\BIOS_hhmmss.cap". It is
+# made at RequestPrepareNew, some five virtual seconds in: the hour and minute
+# are fixed, the second varies by one or so with the disks' I/O.
 name_from_clock() { [[ $1 =~ ^BIOS_${clock_base:11:2}${clock_base:14:2}[0-5][0-9]\.cap$ ]]; }
 
 check_after_staging() {
   local files expected_volume
   files=$(all_capsule_files)
-  expected_volume=$(first_writable_volume)
+  expected_volume=${filtered_volume[$scenario]:-$(first_writable_volume)}
   check "one capsule file, on ${volume_names[$expected_volume]}" \
     test "$(wc -l <<<"$files")" -eq 1 -a "${files%% *}" = "$expected_volume"
   stored_name=${files#* }
@@ -297,14 +407,34 @@ change_between_boots() {
   esac
 }
 
+check_nothing_staged() {
+  check "no capsule file on any volume" test -z "$(all_capsule_files)"
+  check "every disk byte for byte as before" disks_unchanged all
+  check "boot 1 ended by the runtime ResetSystem" ended_by_runtime_reset
+}
+
 check_after_retrieval() {
   check "no capsule file left on any volume" test -z "$(all_capsule_files)"
   check "hand-off record gone from ubootefi.var" variable_absent CapsuleUpdateDataHDD
   check "CapsuleUpdateData still 8 zero bytes" flag_is_zero
-  check "read-only disks unchanged" read_only_disks_unchanged
+  check "read-only disks unchanged" disks_unchanged read-only
 }
 
 # --- Scenarios ---------------------------------------------------------------
+
+# Builds the driver with the scenario's settings in BUILD_DIR/settings/NAME
+# (the configure checks them) and points $driver at it.
+build_driver_with_settings() {  # build_driver_with_settings NAME
+  local tree=$build/settings/$1
+  mkdir -p "$build/settings"
+  if ! { cmake -S . -B "$tree" -G Ninja --toolchain firmware/toolchain-uefi-x86_64.cmake --no-warn-unused-cli \
+           -DVOLUME_FILTER_PATH="${volume_filter[$1]:-}" -DCONNECT_LIST="${connect_list[$1]:-}" &&
+         cmake --build "$tree" --target CapsuleFileStore; } >"$tree.log" 2>&1; then
+    cat "$tree.log" >&2
+    return 1
+  fi
+  driver=$tree/CapsuleFileStore.efi
+}
 
 run_scenario() {  # run_scenario NAME LAYOUT CHANGE
   scenario=$1
@@ -312,29 +442,75 @@ run_scenario() {  # run_scenario NAME LAYOUT CHANGE
   dir=$build/scenarios/$scenario
   rm -rf "$dir"
   mkdir -p "$dir"
+  driver=$build/CapsuleFileStore.efi
+  if [ -n "${volume_filter[$scenario]:-}${connect_list[$scenario]:-}" ]; then build_driver_with_settings "$scenario"; fi
   make_disks "$layout"
-  image_size=$("$build/capsule-image" "$scenario" "$dir/expected.cap")
-  readonly_sums=()
+  image_size=$("$capsule_image" "$scenario" "$dir/expected.cap")
+  disk_sums=()
   local index
-  for index in "${!volumes[@]}"; do readonly_sums[$index]=$(sha256sum <"${volumes[$index]%@@*}"); done
+  for index in "${!volumes[@]}"; do disk_sums[$index]=$(sha256sum <"${volumes[$index]%@@*}"); done
 
   host_passed=0 host_failed=0
   boot 1
   count_consumer_checks 1
-  check_after_staging
-  change_between_boots "$change"
-  boot 2
-  count_consumer_checks 2
-  check_after_retrieval
+  if [ "${filtered_volume[$scenario]:-}" = none ]; then
+    check_nothing_staged
+    boot_passed[2]=0 boot_failed[2]=0 boot_seconds[2]=-
+  else
+    check_after_staging
+    change_between_boots "$change"
+    boot 2
+    count_consumer_checks 2
+    check_after_retrieval
+  fi
   local scenario_passed=$((boot_passed[1] + boot_passed[2] + host_passed))
   local scenario_failed=$((boot_failed[1] + boot_failed[2] + host_failed))
   passed=$((passed + scenario_passed))
   failed=$((failed + scenario_failed))
   if [ "$demo" = true ]; then tell_demo; fi
-  say "$(printf '%-18s %-7s checks: boot 1 %2d/%d, host %d/%d, boot 2 %2d/%d; boots %4s s, %4s s' \
+  say "$(printf '%-19s %-7s checks: boot 1 %2d/%d, host %d/%d, boot 2 %2d/%d; boots %4s s, %4s s' \
     "$scenario" "$([ "$scenario_failed" -eq 0 ] && echo passed || echo FAILED)" \
     "${boot_passed[1]}" $((boot_passed[1] + boot_failed[1])) "$host_passed" $((host_passed + host_failed)) \
     "${boot_passed[2]}" $((boot_passed[2] + boot_failed[2])) "${boot_seconds[1]}" "${boot_seconds[2]}")"
+}
+
+# --- The C consumer ----------------------------------------------------------
+
+c_consumer_image_size=$((16 + 4096 + 70001))  # its two capsules behind the combined header
+
+c_consumer_said() { tr -d '\r' <"$dir/boot$1.log" | grep -qx "$2"; }  # c_consumer_said BOOT LINE
+
+run_c_consumer_scenario() {
+  scenario=c-consumer
+  dir=$build/scenarios/$scenario
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  boot_image=CConsumer.efi
+  driver=$build/CapsuleFileStore.efi
+  make_disks esp
+  boot_image=TestConsumer.efi
+  disk_sums=()
+  host_passed=0 host_failed=0
+  boot 1
+  check "boot 1 printed \"C consumer staging passed\"" c_consumer_said 1 "C consumer staging passed"
+  local files
+  files=$(all_capsule_files)
+  stored_name=${files#* }
+  rm -f "$dir/stored.cap"
+  copy_out 0 "$stored_name" "$dir/stored.cap" 2>/dev/null || true
+  check "one capsule file of $c_consumer_image_size bytes, named from the pinned clock" eval \
+    'test "$(wc -l <<<"$files")" -eq 1 && name_from_clock "$stored_name" && test "$(stat -c %s "$dir/stored.cap")" -eq "$c_consumer_image_size"'
+  expected_record "$c_consumer_image_size" "\\$stored_name" "$dir/expected-record.bin"
+  check "hand-off record in ubootefi.var: 160 bytes, image size, file name" \
+    eval 'read_variable CapsuleUpdateDataHDD "$dir/record.bin" && cmp -s "$dir/record.bin" "$dir/expected-record.bin"'
+  boot 2
+  check "boot 2 printed \"C consumer retrieval passed\"" c_consumer_said 2 "C consumer retrieval passed"
+  check_after_retrieval
+  passed=$((passed + host_passed))
+  failed=$((failed + host_failed))
+  say "$(printf '%-19s %-7s checks: host %d/%d; boots %4s s, %4s s' "$scenario" \
+    "$([ "$host_failed" -eq 0 ] && echo passed || echo FAILED)" "$host_passed" $((host_passed + host_failed)) \
+    "${boot_seconds[1]}" "${boot_seconds[2]}")"
 }
 
 # The demonstration's account: what each boot did, read from the consumer's
@@ -386,9 +562,7 @@ status_of() { echo "$2 $(check_status "$1" "$2")"; }
 summary_of() { grep -E '^[0-9]+ passed, [0-9]+ failed$' <<<"$1" | tail -n 1 || echo "no closing count (FAILED)"; }
 host_result() { grep -q "^PASS $1" "$dir/host.log" && echo yes || echo "NO (FAILED)"; }
 
-clang++ -std=c++17 -O2 -Wall -Wextra -Werror -I. firmware/host_tools/capsule_image.cpp \
-  firmware/test_consumer/capsule_set.cpp firmware/test_consumer/scenarios.cpp -o "$build/capsule-image"
-clang++ -std=c++17 -O2 -Wall -Wextra -Werror -I. firmware/host_tools/uboot_variable.cpp -o "$build/uboot-variable"
+build_host_tools
 
 wanted=("$@")
 [ "$demo" = true ] && wanted=(several-capsules)
@@ -398,6 +572,7 @@ for row in "${scenario_table[@]}"; do
   if [ ${#wanted[@]} -gt 0 ] && [[ " ${wanted[*]} " != *" $name "* ]]; then continue; fi
   run_scenario "$name" "$layout" "$change"
 done
+if [ ${#wanted[@]} -eq 0 ] || [[ " ${wanted[*]} " == *" c-consumer "* ]]; then run_c_consumer_scenario; fi
 say "All scenarios took $(($(date +%s) - start)) s; logs and disks in $build/scenarios/"
 echo "All scenarios: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -4,11 +4,11 @@
 // capsules are the file's, back to back; a list too small, or a file whose
 // layout does not hold, leaves the list untouched (and, for a broken layout,
 // the count too); the file is not changed, and only the image buffer, which
-// the service keeps by design, stays allocated.
+// the service keeps by design, stays allocated (an empty file gets none).
 #include <memory>
 
 #include "fuzz/service_harness.h"
-#include "service/capsule_staging.h"
+#include "service/capsule_image.h"
 
 namespace {
 
@@ -20,18 +20,14 @@ struct Layout {
   UINTN First;
 };
 
-// The file's layout, read independently of the service.
+// The file's layout, as the capsule image code judges it; the capsules
+// listed are checked against the bytes on their own below.
 Layout LayoutOf(const std::vector<UINT8> &File) {
-  bool Combined = File.size() >= 4 && Uint32At(File.data()) == CombinedCapsuleSignature;
-  if (Combined && File.size() < sizeof(CombinedCapsuleHeader)) return {false, 0, 0};
-  Layout Result = {true, Combined ? File[5] : 1u, Combined ? sizeof(CombinedCapsuleHeader) : 0};
-  UINT64 Offset = Result.First;
-  for (UINTN Index = 0; Index < Result.Count; ++Index) {
-    if (Offset + sizeof(EFI_CAPSULE_HEADER) > File.size()) return {false, 0, 0};
-    UINT32 Size = Uint32At(File.data() + Offset + CapsuleSizeOffset);
-    if (Size < sizeof(EFI_CAPSULE_HEADER) || Offset + Size > File.size()) return {false, 0, 0};
-    Offset += Size;
-  }
+  Layout Result = {false, 0, 0};
+  Result.Sound = JudgeCapsuleImage(File.data(), File.size(), &Result.Count) == EFI_SUCCESS;
+  CapsuleWalk Walk;
+  StartCapsuleWalk(File.data(), File.size(), &Walk);
+  Result.First = Walk.Offset;
   return Result;
 }
 
@@ -66,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
 
   Layout Expected = LayoutOf(File);
   const UINT8 *Image = H.Instance().Image;
-  FUZZ_CHECK(Image != nullptr && H.Instance().CapsuleFile != nullptr);
+  FUZZ_CHECK((Image != nullptr || File.empty()) && H.Instance().CapsuleFile != nullptr);
   if (!Expected.Sound) {
     FUZZ_CHECK(Status == EFI_VOLUME_CORRUPTED);
     FUZZ_CHECK(Count == Available);
@@ -90,11 +86,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
     FUZZ_CHECK(ListUntouched(List.get(), Count, Entries));
   }
 
-  // Only the image buffer is new, and it holds the file's bytes.
+  // Only the image buffer is new, and it holds the file's bytes; nothing is
+  // allocated for an empty file.
   const auto &After = H.Sim.Pool().LiveBlocks();
-  FUZZ_CHECK(After.size() == Before.size() + 1 && Before.count(const_cast<UINT8 *>(Image)) == 0);
-  FUZZ_CHECK(After.at(const_cast<UINT8 *>(Image)).Size == File.size());
-  FUZZ_CHECK(File.empty() || memcmp(Image, File.data(), File.size()) == 0);
+  if (File.empty()) {
+    FUZZ_CHECK(Image == nullptr && After.size() == Before.size());
+  } else {
+    FUZZ_CHECK(After.size() == Before.size() + 1 && Before.count(const_cast<UINT8 *>(Image)) == 0);
+    FUZZ_CHECK(After.at(const_cast<UINT8 *>(Image)).Size == File.size());
+    FUZZ_CHECK(memcmp(Image, File.data(), File.size()) == 0);
+  }
   FUZZ_CHECK(*H.Volume.File(CapsuleFileName) == File);
   FUZZ_CHECK(H.Sim.Volumes().OpenFileCount() == 1);
   FUZZ_CHECK(H.Sim.Faults().empty());

@@ -5,28 +5,18 @@
 // name, NUL-terminated and zero behind, in the name buffer and is deleted; a
 // volume is selected only when the named file is on it; nothing leaks.
 #include "fuzz/service_harness.h"
+#include "service/hand_off_record.h"
 
 namespace {
 
-constexpr UINTN NameOffset = offsetof(DiskCapsuleRecord, FileName);
-constexpr UINTN NameCharacters = 64;
-
-// The stored name when the record is usable: Reserved1 zero and a NUL within
-// the name field and the bytes given.
+// The stored name when the record is usable, as the hand-off record code
+// reads it.
 bool StoredName(const std::vector<UINT8> &Record, std::u16string *Name) {
-  if (Record.size() < NameOffset + 2) return false;
-  for (UINTN Index = 0; Index < 8; ++Index) {
-    if (Record[Index] != 0) return false;
-  }
-  UINTN Characters = (Record.size() - NameOffset) / 2;
-  if (Characters > NameCharacters) Characters = NameCharacters;
-  Name->clear();
-  for (UINTN Index = 0; Index < Characters; ++Index) {
-    CHAR16 Character = static_cast<CHAR16>(Record[NameOffset + 2 * Index] | Record[NameOffset + 2 * Index + 1] << 8);
-    if (Character == 0) return true;
-    Name->push_back(Character);
-  }
-  return false;
+  CHAR16 Field[HandOffNameFieldSize / sizeof(CHAR16)];
+  HandOffRecordFault Fault;
+  if (DecodeHandOffRecord(Record.data(), Record.size(), Field, &Fault) != EFI_SUCCESS) return false;
+  *Name = Field;
+  return true;
 }
 
 std::vector<VOID *> BlockAddresses(const std::map<VOID *, SimulatedPool::Block> &Blocks) {

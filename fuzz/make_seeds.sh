@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-build/fuzz/corpus}
-mkdir -p "$out"/{convert_text_fuzz,structured_readers_fuzz,number_scanners_fuzz,format_engine_fuzz,load_capsules_fuzz,locate_stored_fuzz}
+mkdir -p "$out"/{convert_text_fuzz,structured_readers_fuzz,number_scanners_fuzz,format_engine_fuzz,load_capsules_fuzz,locate_stored_fuzz,capsule_image_fuzz}
 
 # The u"..." and "..." literals of a test file, escapes resolved, one a line.
 literals() {  # PATTERN FILE...
@@ -63,6 +63,9 @@ combined() {  # COUNT SIZE...
 { printf '\x04'; combined 0; } | seed load_capsules_fuzz none
 { printf '\x04'; combined 3 64 96; } | seed load_capsules_fuzz short
 { printf '\x04'; capsule 64 | head -c 40; } | seed load_capsules_fuzz torn
+for name in single two too-small-list none short torn; do
+  { printf '\x00\x07\x00'; tail -c +2 "$out/load_capsules_fuzz/seed-$name"; } | seed capsule_image_fuzz "image-$name"
+done
 
 record() {  # NAME SIZE
   { head -c 32 /dev/zero; ucs2 "$1"; head -c 160 /dev/zero; } | head -c "$2"
@@ -73,3 +76,10 @@ record() {  # NAME SIZE
 { printf '\x00'; record '\\NOT_THERE.cap' 160; } | seed locate_stored_fuzz missing-file
 { printf '\x01'; record '\\BIOS_120000.cap' 160; } | seed locate_stored_fuzz read-fails
 { printf '\x00\x01'; record '\\BIOS_120000.cap' 159; } | seed locate_stored_fuzz reserved-set
+# An empty name field to encode and an image size, then the record bytes.
+for name in record second-volume empty-name missing-file reserved-set; do
+  { printf '\x01\x00\x2c\x01\x00\x00\x00\x00\x00\x00'; tail -c +2 "$out/locate_stored_fuzz/seed-$name"; } |
+    seed capsule_image_fuzz "record-$name"
+done
+{ printf '\x01\x10'; ucs2 '\\BIOS_120000.cap'; printf '\x2c\x01\x00\x00\x00\x00\x00\x00'; record '\\BIOS_120000.cap' 160; } |
+  seed capsule_image_fuzz record-with-field

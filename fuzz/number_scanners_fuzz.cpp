@@ -2,7 +2,7 @@
 // reading in 128-bit arithmetic (value, status and end position), and the
 // readers built on them: ParseHexValue gives ScanHex's value, and the two
 // device path number readers TextToNumber and TextToNumber64 agree.
-#include "devpath/device_path_text.h"
+#include "devpath/node_parsing.h"
 #include "fuzz/fuzz_support.h"
 #include "support/text_readers.h"
 
@@ -86,8 +86,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
   CheckScan(ScanHex, Text, Hex);
   FUZZ_CHECK(ParseHexValue(Text.Get()) == Hex.Value);
 
-  UINT64 Wide64 = 0;
-  TextToNumber64(Text.Get(), &Wide64);
-  FUZZ_CHECK(TextToNumber(Text.Get()) == Wide64);
+  FUZZ_CHECK(TextToNumber(Text.Get()) == TextToNumber64(Text.Get()));
   return 0;
 }

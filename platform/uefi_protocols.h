@@ -15,15 +15,14 @@ struct EFI_DEVICE_PATH_PROTOCOL {
 };
 static_assert(sizeof(EFI_DEVICE_PATH_PROTOCOL) == 4, "EFI_DEVICE_PATH_PROTOCOL");
 
-// Node types, and the subtypes the driver looks at.
+// Node types, and the subtypes of the nodes that no keyword builds (the node
+// table holds the others).
 constexpr UINT8 HARDWARE_DEVICE_PATH = 0x01;
 constexpr UINT8 ACPI_DEVICE_PATH = 0x02;
 constexpr UINT8 MESSAGING_DEVICE_PATH = 0x03;
 constexpr UINT8 MEDIA_DEVICE_PATH = 0x04;
 constexpr UINT8 BBS_DEVICE_PATH = 0x05;
 constexpr UINT8 END_DEVICE_PATH_TYPE = 0x7F;
-constexpr UINT8 HW_PCI_DP = 0x01;
-constexpr UINT8 ACPI_DP = 0x01;
 constexpr UINT8 MEDIA_FILEPATH_DP = 0x04;
 constexpr UINT8 END_ENTIRE_DEVICE_PATH_SUBTYPE = 0xFF;
 constexpr UINT8 END_INSTANCE_DEVICE_PATH_SUBTYPE = 0x01;

@@ -73,6 +73,14 @@ inline constexpr EFI_GUID EfiDxeServicesTableGuid = {
 // const, so callers pass them through this.
 inline EFI_GUID *GuidArgument(const EFI_GUID &Guid) { return const_cast<EFI_GUID *>(&Guid); }
 
+// A GUID from its 16 bytes as stored: the first three fields little-endian.
+constexpr EFI_GUID GuidFromBytes(const UINT8 (&Bytes)[sizeof(EFI_GUID)]) {
+  return {static_cast<UINT32>(Bytes[0] | Bytes[1] << 8 | Bytes[2] << 16 | static_cast<UINT32>(Bytes[3]) << 24),
+          static_cast<UINT16>(Bytes[4] | Bytes[5] << 8),
+          static_cast<UINT16>(Bytes[6] | Bytes[7] << 8),
+          {Bytes[8], Bytes[9], Bytes[10], Bytes[11], Bytes[12], Bytes[13], Bytes[14], Bytes[15]}};
+}
+
 inline bool SameGuid(const EFI_GUID &A, const EFI_GUID &B) {
   const UINT8 *X = reinterpret_cast<const UINT8 *>(&A);
   const UINT8 *Y = reinterpret_cast<const UINT8 *>(&B);

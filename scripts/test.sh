@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Runs every test: host tests under sanitizers (with the fault-injection sweeps
 # and power-loss runs of tests/reliability), each fuzz target briefly, then the
-# firmware build and the two-boot scenarios in U-Boot (logs of each under
-# build/firmware/scenarios/). Longer fuzzing: scripts/fuzz-long.sh.
+# firmware build, the two-boot scenarios in U-Boot (logs of each under
+# build/firmware/scenarios/) and the short power-cut campaign in U-Boot
+# (build/firmware/power-cuts/). Longer fuzzing: scripts/fuzz-long.sh; more
+# power cuts: scripts/power-cuts-long.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,8 +26,11 @@ scripts/build-firmware.sh
 firmware/uboot_test.sh build/firmware | tee build/firmware-tests.log
 # The scenarios' closing line counts the consumer's checks of every boot and the host's.
 firmware_passed=$(sed -n 's/^All scenarios: \([0-9]*\) passed, 0 failed$/\1/p' build/firmware-tests.log)
+# The short power-cut campaign; each cut that ends as it may counts as a test.
+firmware/power_cut_test.sh build/firmware | tee build/power-cut-tests.log
+cuts_passed=$(sed -n 's/^\([0-9]*\) cuts: .*, 0 wrong$/\1/p' build/power-cut-tests.log)
 # One run of the cost probe: each size staged and retrieved through the driver
 # and checked byte for byte; its figures are for scripts/benchmark.sh.
 firmware/uboot_cost.sh build/firmware build/firmware/cost/once.json 1
 
-echo "Total: $((host_passed + fuzz_passed + firmware_passed)) passed, 0 failed"
+echo "Total: $((host_passed + fuzz_passed + firmware_passed + cuts_passed)) passed, 0 failed"

@@ -1,15 +1,14 @@
 #include "service/connection_policy.h"
 
 #include "devpath/device_path_text.h"
-#include "devpath/node_fields.h"
 #include "platform/firmware_tables.h"
-#include "support/memory.h"
 #include "support/pool.h"
 
 namespace {
 
-constexpr UINTN OneSecond = 1000000;
-constexpr UINT32 PciRootBridgeHid = 0x0A0341D0;  // PNP0A03
+// Drivers just bound may still be bringing their devices up (disks spinning
+// up, USB storage enumerating); the volume search that follows waits for them.
+constexpr UINTN SettleTime = 1000000;  // microseconds: one second
 
 EFI_STATUS DispatchDrivers() { return gDxeServices != nullptr ? gDxeServices->Dispatch() : EFI_NOT_FOUND; }
 
@@ -46,18 +45,6 @@ bool LeadsToVgaDevice(EFI_DEVICE_PATH_PROTOCOL *Path) {
   return (BaseClass == 0x03 && SubClass == 0x00 && Interface8 == 0x00) || (BaseClass == 0x00 && SubClass == 0x01);
 }
 
-// ACPI PNP0A03 followed by a PCI node: the PCI part of the path, else null.
-EFI_DEVICE_PATH_PROTOCOL *PciPartBehindRootBridge(EFI_DEVICE_PATH_PROTOCOL *Path) {
-  if (Path->Type != ACPI_DEVICE_PATH || Path->SubType != ACPI_DP || NodeLength(Path) < 8) return nullptr;
-  UINT32 Hid;
-  CopyMemory(&Hid, reinterpret_cast<UINT8 *>(Path) + sizeof(EFI_DEVICE_PATH_PROTOCOL), sizeof(Hid));
-  EFI_DEVICE_PATH_PROTOCOL *Next = NextNode(Path);
-  if (Hid != PciRootBridgeHid || Next->Type != HARDWARE_DEVICE_PATH || Next->SubType != HW_PCI_DP) {
-    return nullptr;
-  }
-  return Next;
-}
-
 // Connects along the path until it is matched whole or stops making progress.
 VOID ConnectAlongPath(EFI_DEVICE_PATH_PROTOCOL *Path, BOOLEAN Recursive) {
   EFI_HANDLE Previous = nullptr;
@@ -85,7 +72,7 @@ VOID ConnectListedRow(const ConnectListRow &Row) {
   EFI_DEVICE_PATH_PROTOCOL *Path = nullptr;
   if (EFI_ERROR(ConvertTextToDevicePath(Row.DevicePathText, &Path))) return;
   if (!LeadsToVgaDevice(Path)) {
-    EFI_DEVICE_PATH_PROTOCOL *PciPart = PciPartBehindRootBridge(Path);
+    EFI_DEVICE_PATH_PROTOCOL *PciPart = PciNodeBelowRootBridge(Path);
     if (PciPart != nullptr) ConnectRootBridgePaths(PciPart);
     ConnectAlongPath(Path, Row.Recursive);
   }
@@ -94,15 +81,14 @@ VOID ConnectListedRow(const ConnectListRow &Row) {
 
 }  // namespace
 
-EFI_STATUS BringUpDevices(const ConnectListRow *Rows) {
+VOID BringUpDevices(const ConnectListRow *Rows) {
   if (Rows[0].DevicePathText != nullptr) {
     ConnectListedPaths(Rows);
     DispatchDrivers();
   } else {
     ConnectEverything();
   }
-  gBootServices->Stall(OneSecond);
-  return EFI_SUCCESS;
+  gBootServices->Stall(SettleTime);
 }
 
 VOID ConnectListedPaths(const ConnectListRow *Rows) {

@@ -6,9 +6,9 @@
 
 // Connects every controller recursively while the DXE dispatcher finds new
 // drivers, or, when Rows (the driver passes ConnectList) has rows, only the
-// listed devices; then waits one second. Always EFI_SUCCESS: failures only
-// shorten the work.
-EFI_STATUS BringUpDevices(const ConnectListRow *Rows);
+// listed devices; then waits one second for them to settle. Reports nothing:
+// failures only shorten the work.
+VOID BringUpDevices(const ConnectListRow *Rows);
 
 // Connects each row's device up to the row with a null text, passing over
 // rows that do not convert and VGA-compatible display devices.

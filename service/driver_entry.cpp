@@ -8,6 +8,9 @@
 
 CapsuleFileStoreInstance *gCapsuleFileStore;
 
+EFI_GUID CapsuleFileStoreProtocolGuid = CAPSULE_FILE_STORE_PROTOCOL_GUID;
+EFI_GUID EnablerProtocolGuid = ENABLER_PROTOCOL_GUID;
+
 namespace {
 
 EFI_EVENT ServiceAddressChangeEvent;
@@ -42,7 +45,7 @@ VOID FillInstance(CapsuleFileStoreInstance *Instance, CHAR16 *NameBuffer) {
 // A failed initialisation leaves nothing behind: the firmware unloads a driver
 // whose entry point fails, so no notification may still point into it.
 VOID ReleaseService(CapsuleFileStoreInstance *Instance) {
-  gBootServices->CloseEvent(ServiceAddressChangeEvent);
+  if (ServiceAddressChangeEvent != nullptr) gBootServices->CloseEvent(ServiceAddressChangeEvent);
   ServiceAddressChangeEvent = nullptr;
   FreeBuffer(Instance->FileName);
   gBootServices->FreePool(Instance);
@@ -63,12 +66,19 @@ EFI_STATUS InitializeService() {
   FillInstance(Instance, NameBuffer);
   gCapsuleFileStore = Instance;
 
-  gBootServices->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_NOTIFY, OnVirtualAddressChange, nullptr,
-                               &EfiEventGroupVirtualAddressChangeGuid, &ServiceAddressChangeEvent);
+  // Without its notification the instance would not be marked at runtime nor
+  // its operation pointers converted at the switch: no service rather than that.
+  EFI_STATUS Status = gBootServices->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_NOTIFY, OnVirtualAddressChange, nullptr,
+                                                   &EfiEventGroupVirtualAddressChangeGuid, &ServiceAddressChangeEvent);
+  if (EFI_ERROR(Status)) {
+    ServiceAddressChangeEvent = nullptr;
+    ReleaseService(Instance);
+    return Status;
+  }
 
   EFI_HANDLE Handle = nullptr;
-  EFI_STATUS Status = gBootServices->InstallProtocolInterface(
-      &Handle, GuidArgument(CapsuleFileStoreProtocolGuid), EFI_NATIVE_INTERFACE, &Instance->Interface);
+  Status = gBootServices->InstallProtocolInterface(&Handle, &CapsuleFileStoreProtocolGuid, EFI_NATIVE_INTERFACE,
+                                                   &Instance->Interface);
   if (EFI_ERROR(Status)) ReleaseService(Instance);
   return Status;
 }
@@ -81,10 +91,12 @@ extern "C" EFI_STATUS EFIAPI CapsuleFileStoreEntry(EFI_HANDLE, EFI_SYSTEM_TABLE 
   gRuntimeServices = SystemTable->RuntimeServices;
   gCapsuleFileStore = nullptr;
 
-  CreateHousekeepingEvents();
+  // Without the exit-boot-services notification the operations would call
+  // boot services after they are gone.
+  EFI_STATUS Status = CreateHousekeepingEvents();
   gDxeServices = FindDxeServicesTable(SystemTable);
 
-  EFI_STATUS Status = InitializeService();
+  if (!EFI_ERROR(Status)) Status = InitializeService();
   if (EFI_ERROR(Status)) CloseHousekeepingEvents();
   return Status;
 }

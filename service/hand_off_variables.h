@@ -2,34 +2,22 @@
 // across a reset.
 #pragma once
 
+#include "include/capsule_file_store/formats.h"
 #include "platform/uefi_services.h"
 
-inline constexpr EFI_GUID CapsuleVariableGuid = {
-    0x711C703F, 0xC285, 0x4B10, {0xA3, 0xB0, 0x36, 0xEC, 0xBD, 0x3C, 0x8B, 0xE2}};
+inline constexpr EFI_GUID CapsuleVariableGuid = GuidFromBytes(CAPSULE_VARIABLE_GUID_BYTES);
+constexpr UINT32 CapsuleVariableAttributes = CAPSULE_VARIABLE_ATTRIBUTES;
+static_assert(CapsuleVariableAttributes ==
+                  (EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS),
+              "CapsuleVariableAttributes");
 
-constexpr UINT32 CapsuleVariableAttributes =
-    EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
-
-inline constexpr CHAR16 HandOffRecordName[] = u"CapsuleUpdateDataHDD";
-inline constexpr CHAR16 HandOffFlagName[] = u"CapsuleUpdateData";
-
-// The value of "CapsuleUpdateDataHDD".
-struct DiskCapsuleRecord {
-  UINT64 Reserved1;  // must be zero for the record to be accepted
-  UINT32 Reserved2;
-  UINT32 ImageSize;  // low 32 bits of the image written
-  UINT8 Reserved3[16];
-  CHAR16 FileName[64];
-};
-static_assert(offsetof(DiskCapsuleRecord, Reserved2) == 8, "DiskCapsuleRecord");
-static_assert(offsetof(DiskCapsuleRecord, ImageSize) == 12, "DiskCapsuleRecord");
-static_assert(offsetof(DiskCapsuleRecord, Reserved3) == 16, "DiskCapsuleRecord");
-static_assert(offsetof(DiskCapsuleRecord, FileName) == 32, "DiskCapsuleRecord");
-static_assert(sizeof(DiskCapsuleRecord) == 160, "DiskCapsuleRecord");
+inline constexpr CHAR16 HandOffRecordName[] = CAPSULE_RECORD_VARIABLE;
+inline constexpr CHAR16 HandOffFlagName[] = CAPSULE_FLAG_VARIABLE;
 
 // Stores the record (the whole 128-byte name buffer travels with it), then
-// "CapsuleUpdateData" as a UINT64 0. Returns the first failing SetVariable's
-// status, else EFI_SUCCESS.
+// "CapsuleUpdateData" as a UINT64 0 unless it already holds exactly that
+// under the same attributes. Returns the first failing SetVariable's status,
+// else EFI_SUCCESS.
 EFI_STATUS WriteHandOffVariables(UINTN ImageSize, const CHAR16 *NameBuffer);
 
 // Reads the record's file name into the 128-byte NameBuffer (cleared, then the
@@ -39,8 +27,8 @@ EFI_STATUS WriteHandOffVariables(UINTN ImageSize, const CHAR16 *NameBuffer);
 // untouched.
 EFI_STATUS ReadHandOffRecord(CHAR16 *NameBuffer);
 
-// Deletes the record unless it names another file than the one in the
-// 128-byte NameBuffer (a record that cannot be read is deleted too). A save
+// Deletes the record unless there is none or it names another file than the
+// one in the 128-byte NameBuffer (a record that cannot be read is deleted too). A save
 // is about to replace that file, and until the next commit the record would
 // otherwise hand out bytes that were never committed.
 //   EFI_SUCCESS  no record that may name the file is left

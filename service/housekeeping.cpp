@@ -4,11 +4,13 @@
 
 namespace {
 
-EFI_EVENT AddressChangeEvent;       // A
-EFI_EVENT ExitBootServicesEvent;    // B
-EFI_EVENT StatusCodeAddressEvent;   // C
-EFI_EVENT StatusCodeExitEvent;      // D
-VOID *StatusCodeProtocol;           // kept current, never called
+EFI_EVENT RuntimeServicesAddressEvent;  // converts the runtime-services reference
+EFI_EVENT ExitBootServicesEvent;        // its notification does nothing
+EFI_EVENT StatusCodeAddressEvent;       // converts the status-code reference
+EFI_EVENT ExitBootServicesGroupEvent;   // marks the end of boot services
+// Kept current across the switch, as a runtime driver that reports status
+// codes needs it; nothing here reports any, so it is never called.
+VOID *StatusCodeProtocol;
 BOOLEAN BootServicesHaveEnded;
 EFI_CONVERT_POINTER BootTimeConvertPointer;
 
@@ -35,28 +37,39 @@ VOID EFIAPI NoteExitBootServices(EFI_EVENT, VOID *) {
   BootServicesHaveEnded = TRUE;
 }
 
+// A failed creation leaves no event to close, whatever it wrote to the slot.
+EFI_STATUS CreateTypedEvent(UINT32 Type, EFI_EVENT_NOTIFY Notify, EFI_EVENT *Event) {
+  EFI_STATUS Status = gBootServices->CreateEvent(Type, TPL_NOTIFY, Notify, nullptr, Event);
+  if (EFI_ERROR(Status)) *Event = nullptr;
+  return Status;
+}
+
+EFI_STATUS CreateGroupEvent(const EFI_GUID &Group, EFI_EVENT_NOTIFY Notify, EFI_EVENT *Event) {
+  EFI_STATUS Status = gBootServices->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_NOTIFY, Notify, nullptr, &Group, Event);
+  if (EFI_ERROR(Status)) *Event = nullptr;
+  return Status;
+}
+
 }  // namespace
 
-VOID CreateHousekeepingEvents() {
+EFI_STATUS CreateHousekeepingEvents() {
   StatusCodeProtocol = nullptr;
   BootServicesHaveEnded = FALSE;
   BootTimeConvertPointer = gRuntimeServices->ConvertPointer;
-  gBootServices->CreateEvent(EVT_SIGNAL_VIRTUAL_ADDRESS_CHANGE, TPL_NOTIFY, ConvertRuntimeServices, nullptr,
-                             &AddressChangeEvent);
-  gBootServices->CreateEvent(EVT_SIGNAL_EXIT_BOOT_SERVICES, TPL_NOTIFY, IgnoreExitBootServices, nullptr,
-                             &ExitBootServicesEvent);
+  CreateTypedEvent(EVT_SIGNAL_VIRTUAL_ADDRESS_CHANGE, ConvertRuntimeServices, &RuntimeServicesAddressEvent);
+  CreateTypedEvent(EVT_SIGNAL_EXIT_BOOT_SERVICES, IgnoreExitBootServices, &ExitBootServicesEvent);
   LocateStatusCodeProtocol();
-  gBootServices->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_NOTIFY, ConvertStatusCodeProtocol, nullptr,
-                               &EfiEventGroupVirtualAddressChangeGuid, &StatusCodeAddressEvent);
-  gBootServices->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_NOTIFY, NoteExitBootServices, nullptr,
-                               &EfiEventGroupExitBootServicesGuid, &StatusCodeExitEvent);
+  CreateGroupEvent(EfiEventGroupVirtualAddressChangeGuid, ConvertStatusCodeProtocol, &StatusCodeAddressEvent);
+  return CreateGroupEvent(EfiEventGroupExitBootServicesGuid, NoteExitBootServices, &ExitBootServicesGroupEvent);
 }
 
 VOID CloseHousekeepingEvents() {
-  gBootServices->CloseEvent(StatusCodeAddressEvent);
-  gBootServices->CloseEvent(StatusCodeExitEvent);
-  gBootServices->CloseEvent(AddressChangeEvent);
-  gBootServices->CloseEvent(ExitBootServicesEvent);
+  EFI_EVENT *Events[] = {&StatusCodeAddressEvent, &ExitBootServicesGroupEvent, &RuntimeServicesAddressEvent,
+                         &ExitBootServicesEvent};
+  for (EFI_EVENT *Event : Events) {
+    if (*Event != nullptr) gBootServices->CloseEvent(*Event);
+    *Event = nullptr;
+  }
 }
 
 BOOLEAN BootServicesEnded() { return BootServicesHaveEnded; }

@@ -5,11 +5,16 @@
 
 #include "platform/uefi_services.h"
 
-// Creates the four housekeeping events (address change, exit of boot
-// services, and the two event-group notifications) at TPL_NOTIFY.
-VOID CreateHousekeepingEvents();
+// Creates the four housekeeping events at TPL_NOTIFY, in this order: the
+// runtime-services address event and the exit-boot-services event (both by
+// event type), then the status-code address event and the exit-boot-services
+// group event (both by event group). Returns the status of the
+// exit-boot-services group event, the one that marks the end of boot
+// services: without it the service would outlive them. The other three may
+// fail unreported.
+EFI_STATUS CreateHousekeepingEvents();
 
-// Closes them, in the order: both group events, then the two others.
+// Closes those that were created: the two group events, then the two others.
 VOID CloseHousekeepingEvents();
 
 // TRUE once the exit-boot-services group has been signalled.

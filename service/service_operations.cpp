@@ -3,6 +3,7 @@
 #include "platform/firmware_tables.h"
 #include "service/build_settings.h"
 #include "service/connection_policy.h"
+#include "service/hand_off_record.h"
 #include "service/hand_off_variables.h"
 #include "service/housekeeping.h"
 #include "service/volume_selection.h"
@@ -13,40 +14,22 @@ namespace {
 EFI_STATUS EnableService(CapsuleFileStoreInstance *Instance) {
   if (Instance->Enabled) return EFI_SUCCESS;
   VOID *Enabler = nullptr;
-  if (EFI_ERROR(gBootServices->LocateProtocol(GuidArgument(EnablerProtocolGuid), nullptr, &Enabler))) {
+  if (EFI_ERROR(gBootServices->LocateProtocol(&EnablerProtocolGuid, nullptr, &Enabler))) {
     return EFI_UNSUPPORTED;
   }
   Instance->Enabled = TRUE;
   return EFI_SUCCESS;
 }
 
-EFI_STATUS ConnectOnce(CapsuleFileStoreInstance *Instance) {
-  if (Instance->Connected) return EFI_SUCCESS;
-  EFI_STATUS Status = BringUpDevices(ConnectList);
-  if (EFI_ERROR(Status)) return Status;
-  Instance->Connected = TRUE;
-  return EFI_SUCCESS;
-}
-
-// Connection, then the volume search; a volume selected once is kept for the
-// instance's life.
-EFI_STATUS ConnectAndSelectVolume(CapsuleFileStoreInstance *Instance, INT64 Code) {
-  EFI_STATUS Status = ConnectOnce(Instance);
-  if (EFI_ERROR(Status)) return Status;
-  if (Instance->Volume != nullptr) return EFI_SUCCESS;
-  return SelectVolume(Code, Instance->VolumeFilter, Instance->FileName, &Instance->Volume);
-}
-
-// The stored name comes from a variable the running OS can write: only a
-// plain file in the root directory is acceptable.
-bool IsRootFileName(const CHAR16 *Name) {
-  if (Name[0] != u'\\' || Name[1] == 0) return false;
-  for (const CHAR16 *Character = Name + 1; *Character != 0; ++Character) {
-    if (*Character == u'\\' || *Character == u'/') return false;
+// Devices are brought up once, before the instance's first volume search;
+// the first volume selected is kept for the instance's life.
+EFI_STATUS ConnectAndSelectVolume(CapsuleFileStoreInstance *Instance, VolumeSearch Search) {
+  if (!Instance->Connected) {
+    BringUpDevices(ConnectList);
+    Instance->Connected = TRUE;
   }
-  bool Dot = Name[1] == u'.' && Name[2] == 0;
-  bool DotDot = Name[1] == u'.' && Name[2] == u'.' && Name[3] == 0;
-  return !Dot && !DotDot;
+  if (Instance->Volume != nullptr) return EFI_SUCCESS;
+  return SelectVolume(Search, Instance->VolumeFilter, Instance->FileName, &Instance->Volume);
 }
 
 EFI_STATUS LocateStoredFile(CapsuleFileStoreInstance *Instance) {
@@ -59,12 +42,44 @@ EFI_STATUS LocateStoredFile(CapsuleFileStoreInstance *Instance) {
                                 CapsuleVariableAttributes, 0, nullptr);
   if (!IsRootFileName(StoredName)) return EFI_NOT_FOUND;
   CopyMemory(Instance->FileName, StoredName, FileNameBufferSize);
-  return ConnectAndSelectVolume(Instance, RequestLocateStored);
+  return ConnectAndSelectVolume(Instance, VolumeSearch::StoredFile);
 }
 
-bool RequiresEnabled(INT64 Code) {
-  return Code == RequestLocateStored || Code == RequestPrepareNew || Code == RequestCommit;
+EFI_STATUS PrepareNewFile(CapsuleFileStoreInstance *Instance) {
+  return ConnectAndSelectVolume(Instance, VolumeSearch::NewFile);
 }
+
+EFI_STATUS QueryFileOpen(CapsuleFileStoreInstance *Instance) {
+  return Instance->CapsuleFile != nullptr ? EFI_SUCCESS : EFI_UNSUPPORTED;
+}
+
+EFI_STATUS QueryEnabled(CapsuleFileStoreInstance *Instance) {
+  return Instance->Enabled ? EFI_SUCCESS : EFI_UNSUPPORTED;
+}
+
+EFI_STATUS CommitHandOff(CapsuleFileStoreInstance *Instance) {
+  return WriteHandOffVariables(Instance->ImageSize, Instance->FileName);
+}
+
+struct RequestRow {
+  INT64 Code;
+  BOOLEAN NeedsEnabling;
+  EFI_STATUS (*Handler)(CapsuleFileStoreInstance *Instance);
+};
+
+// The request codes; any other code succeeds and does nothing. Codes 4 and 7
+// are published aliases of RequestQueryFile (protocol.h): a consumer may send
+// any of the three, and each asks the same question.
+constexpr RequestRow RequestTable[] = {
+    {RequestEnable, FALSE, EnableService},
+    {RequestLocateStored, TRUE, LocateStoredFile},
+    {RequestQueryFile, FALSE, QueryFileOpen},
+    {4, FALSE, QueryFileOpen},
+    {7, FALSE, QueryFileOpen},
+    {RequestPrepareNew, TRUE, PrepareNewFile},
+    {RequestQueryEnabled, FALSE, QueryEnabled},
+    {RequestCommit, TRUE, CommitHandOff},
+};
 
 }  // namespace
 
@@ -76,25 +91,12 @@ EFI_STATUS EFIAPI Request(CapsuleFileStoreProtocol *This, INT32 Code, UINT64, UI
   CapsuleFileStoreInstance *Instance = InstanceFromInterface(This);
   if (ServiceRefuses(Instance)) return EFI_UNSUPPORTED;
   INT64 Wide = Code;
-  if (RequiresEnabled(Wide) && !Instance->Enabled) return EFI_UNSUPPORTED;
-  switch (Wide) {
-    case RequestEnable:
-      return EnableService(Instance);
-    case RequestLocateStored:
-      return LocateStoredFile(Instance);
-    case RequestPrepareNew:
-      return ConnectAndSelectVolume(Instance, RequestPrepareNew);
-    case RequestQueryFile:
-    case 4:
-    case 7:
-      return Instance->CapsuleFile != nullptr ? EFI_SUCCESS : EFI_UNSUPPORTED;
-    case RequestQueryEnabled:
-      return Instance->Enabled ? EFI_SUCCESS : EFI_UNSUPPORTED;
-    case RequestCommit:
-      return WriteHandOffVariables(Instance->ImageSize, Instance->FileName);
-    default:
-      return EFI_SUCCESS;
+  for (const RequestRow &Row : RequestTable) {
+    if (Row.Code != Wide) continue;
+    if (Row.NeedsEnabling && !Instance->Enabled) return EFI_UNSUPPORTED;
+    return Row.Handler(Instance);
   }
+  return EFI_SUCCESS;
 }
 
 EFI_STATUS EFIAPI IsUsable(CapsuleFileStoreProtocol *This) {

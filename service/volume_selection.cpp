@@ -1,6 +1,7 @@
 #include "service/volume_selection.h"
 
 #include "devpath/device_path_text.h"
+#include "include/capsule_file_store/formats.h"
 #include "platform/firmware_tables.h"
 #include "service/capsule_file_store.h"
 #include "support/debug_message.h"
@@ -25,7 +26,7 @@ bool MatchesFilter(const VolumeFilter &Filter, const EFI_DEVICE_PATH_PROTOCOL *D
   EmitDebugMessage(DebugLevelError, DumpMessageFormat, DevicePath, DumpSize);
   EmitDebugMessage(DebugLevelError, DumpMessageFormat, Filter.Path, DumpSize);
   UINTN PathSize = MeasureDevicePath(DevicePath) - EndNodeLength;
-  return PathSize >= Filter.Size && CompareAsciiN(DevicePath, Filter.Path, Filter.Size) == 0;
+  return PathSize >= Filter.Size && CompareBytes(DevicePath, Filter.Path, Filter.Size) == 0;
 }
 
 // Formats the time-based name of a new capsule file into the name buffer. A
@@ -35,15 +36,15 @@ VOID FormatNewFileName(CHAR16 *NameBuffer) {
   ZeroMemory(&Time, sizeof(Time));
   gRuntimeServices->GetTime(&Time, nullptr);
   ZeroMemory(NameBuffer, FileNameBufferSize);
-  FormatUcs2ToBuffer(NameBuffer, FileNameBufferSize, u"\\BIOS_%02d%02d%02d.cap", static_cast<UINT32>(Time.Hour),
+  FormatUcs2ToBuffer(NameBuffer, FileNameBufferSize, CAPSULE_FILE_NAME_FORMAT_UTF16, static_cast<UINT32>(Time.Hour),
                      static_cast<UINT32>(Time.Minute), static_cast<UINT32>(Time.Second));
 }
 
 // Opens the capsule file the request needs on an open root directory and
 // closes it again; for a new file the creation stays.
-EFI_STATUS ProbeCapsuleFile(INT64 Code, EFI_FILE_PROTOCOL *Root, CHAR16 *NameBuffer) {
+EFI_STATUS ProbeCapsuleFile(VolumeSearch Search, EFI_FILE_PROTOCOL *Root, CHAR16 *NameBuffer) {
   UINT64 Mode = EFI_FILE_MODE_READ;
-  if (Code != RequestLocateStored) {
+  if (Search == VolumeSearch::NewFile) {
     FormatNewFileName(NameBuffer);
     Mode = EFI_FILE_MODE_CREATE | EFI_FILE_MODE_READ | EFI_FILE_MODE_WRITE;
   }
@@ -54,7 +55,7 @@ EFI_STATUS ProbeCapsuleFile(INT64 Code, EFI_FILE_PROTOCOL *Root, CHAR16 *NameBuf
 }
 
 // The volume of Handle when it qualifies, else null.
-EFI_SIMPLE_FILE_SYSTEM_PROTOCOL *QualifyingVolume(EFI_HANDLE Handle, INT64 Code, const VolumeFilter &Filter,
+EFI_SIMPLE_FILE_SYSTEM_PROTOCOL *QualifyingVolume(EFI_HANDLE Handle, VolumeSearch Search, const VolumeFilter &Filter,
                                                   CHAR16 *NameBuffer) {
   VOID *Volume = nullptr;
   VOID *DevicePath = nullptr;
@@ -68,14 +69,14 @@ EFI_SIMPLE_FILE_SYSTEM_PROTOCOL *QualifyingVolume(EFI_HANDLE Handle, INT64 Code,
   EFI_SIMPLE_FILE_SYSTEM_PROTOCOL *FileSystem = static_cast<EFI_SIMPLE_FILE_SYSTEM_PROTOCOL *>(Volume);
   EFI_FILE_PROTOCOL *Root = nullptr;
   if (EFI_ERROR(FileSystem->OpenVolume(FileSystem, &Root))) return nullptr;
-  EFI_STATUS Status = ProbeCapsuleFile(Code, Root, NameBuffer);
+  EFI_STATUS Status = ProbeCapsuleFile(Search, Root, NameBuffer);
   if (EFI_ERROR(Root->Close(Root)) || EFI_ERROR(Status)) return nullptr;
   return FileSystem;
 }
 
 }  // namespace
 
-EFI_STATUS SelectVolume(INT64 Code, const CHAR16 *FilterText, CHAR16 *NameBuffer,
+EFI_STATUS SelectVolume(VolumeSearch Search, const CHAR16 *FilterText, CHAR16 *NameBuffer,
                         EFI_SIMPLE_FILE_SYSTEM_PROTOCOL **Volume) {
   VolumeFilter Filter = {nullptr, 0};
   if (FilterText != nullptr) {
@@ -83,7 +84,7 @@ EFI_STATUS SelectVolume(INT64 Code, const CHAR16 *FilterText, CHAR16 *NameBuffer
     UINTN Measured = MeasureDevicePath(Filter.Path);
     Filter.Size = Measured > EndNodeLength ? Measured - EndNodeLength : 0;
   }
-  if (Code == RequestPrepareNew) ZeroMemory(NameBuffer, FileNameBufferSize);
+  if (Search == VolumeSearch::NewFile) ZeroMemory(NameBuffer, FileNameBufferSize);
 
   EFI_STATUS Status = EFI_NOT_FOUND;
   UINTN HandleCount = 0;
@@ -91,7 +92,7 @@ EFI_STATUS SelectVolume(INT64 Code, const CHAR16 *FilterText, CHAR16 *NameBuffer
   if (!EFI_ERROR(gBootServices->LocateHandleBuffer(ByProtocol, GuidArgument(EfiSimpleFileSystemProtocolGuid),
                                                    nullptr, &HandleCount, &Handles))) {
     for (UINTN Index = 0; Index < HandleCount; ++Index) {
-      EFI_SIMPLE_FILE_SYSTEM_PROTOCOL *Found = QualifyingVolume(Handles[Index], Code, Filter, NameBuffer);
+      EFI_SIMPLE_FILE_SYSTEM_PROTOCOL *Found = QualifyingVolume(Handles[Index], Search, Filter, NameBuffer);
       if (Found != nullptr) {
         *Volume = Found;
         Status = EFI_SUCCESS;

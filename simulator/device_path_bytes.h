@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "devpath/node_fields.h"
+#include "devpath/device_path_text.h"
 #include "platform/uefi_protocols.h"
 
 bool IsEndNode(const EFI_DEVICE_PATH_PROTOCOL *Node);

@@ -30,10 +30,7 @@ FirmwareSimulator::FirmwareSimulator() {
 }
 
 FirmwareSimulator::~FirmwareSimulator() {
-  gSystemTable = nullptr;
-  gBootServices = nullptr;
-  gRuntimeServices = nullptr;
-  gDxeServices = nullptr;
+  ClearDriverTables();
   ActiveSimulator = nullptr;
 }
 
@@ -67,6 +64,13 @@ void FirmwareSimulator::PointDriverAtTables() {
   gSystemTable = &System;
   gBootServices = &Boot;
   gRuntimeServices = &Runtime;
+  gDxeServices = nullptr;
+}
+
+void FirmwareSimulator::ClearDriverTables() {
+  gSystemTable = nullptr;
+  gBootServices = nullptr;
+  gRuntimeServices = nullptr;
   gDxeServices = nullptr;
 }
 

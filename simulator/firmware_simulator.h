@@ -55,6 +55,11 @@ class FirmwareSimulator {
   // switched off, the DXE services table.
   void SetDxeServicesPresent(bool Present);
 
+  // Clears the driver-wide table references, which the simulator otherwise
+  // points at itself, so that a start-up must set them from the system table
+  // it is given.
+  void ClearDriverTables();
+
   // Runs what the firmware runs when the OS loader calls ExitBootServices:
   // the notifications of that event group.
   void SignalExitBootServices();

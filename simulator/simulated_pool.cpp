@@ -16,9 +16,14 @@ void SimulatedPool::Clear() {
 }
 
 EFI_STATUS SimulatedPool::Allocate(EFI_MEMORY_TYPE Type, UINTN Size, VOID **Buffer) {
+  if (BeforeAllocation) BeforeAllocation();
   ++Attempts;
   if (Buffer == nullptr) return EFI_INVALID_PARAMETER;
   if (FailCountdown != 0 && --FailCountdown == 0) return EFI_OUT_OF_RESOURCES;
+  if (Size == 0 && ZeroSize == ZeroSizeAnswer::Null) {
+    *Buffer = nullptr;
+    return EFI_SUCCESS;
+  }
   // Exact-size host blocks let AddressSanitizer catch any access past the end.
   VOID *Memory = malloc(Size == 0 ? 1 : Size);
   if (Memory == nullptr) return EFI_OUT_OF_RESOURCES;

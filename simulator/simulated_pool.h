@@ -3,6 +3,7 @@
 // k-th allocation.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -32,6 +33,16 @@ class SimulatedPool {
   // Allocations attempted so far, failed ones included: the range of a sweep.
   UINTN AllocationAttempts() const { return Attempts; }
 
+  // What an allocation of 0 bytes gives: a block of its own (the default), or
+  // EFI_SUCCESS with a null pointer, as some firmware answers. The choice is
+  // the firmware's and outlasts Clear().
+  enum class ZeroSizeAnswer { Block, Null };
+  void AnswerZeroSize(ZeroSizeAnswer Answer) { ZeroSize = Answer; }
+
+  // Runs Watcher before every allocation attempt, so that a test can note
+  // what the driver holds just before it may replace it. Outlasts Clear().
+  void WatchAllocations(std::function<void()> Watcher) { BeforeAllocation = std::move(Watcher); }
+
   const std::map<VOID *, Block> &LiveBlocks() const { return Live; }
   UINTN LiveCount(EFI_MEMORY_TYPE Type) const;
   // Errors seen so far (double or foreign frees), one line each.
@@ -45,4 +56,6 @@ class SimulatedPool {
   std::vector<std::string> FaultLog;
   UINTN FailCountdown = 0;
   UINTN Attempts = 0;
+  ZeroSizeAnswer ZeroSize = ZeroSizeAnswer::Block;
+  std::function<void()> BeforeAllocation;
 };

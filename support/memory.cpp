@@ -113,7 +113,7 @@ VOID *CopyMemory(VOID *Destination, const VOID *Source, UINTN Length) {
   return Destination;
 }
 
-INTN CompareAsciiN(const VOID *First, const VOID *Second, UINTN Length) {
+INTN CompareBytes(const VOID *First, const VOID *Second, UINTN Length) {
   const UINT8 *A = static_cast<const UINT8 *>(First);
   const UINT8 *B = static_cast<const UINT8 *>(Second);
   for (UINTN Index = 0; Index < Length; ++Index) {

@@ -12,4 +12,4 @@ VOID *CopyMemory(VOID *Destination, const VOID *Source, UINTN Length);
 
 // Compares raw bytes (a NUL is not special) up to the first pair that
 // differs: that pair's difference as unsigned bytes, or 0 when all match.
-INTN CompareAsciiN(const VOID *First, const VOID *Second, UINTN Length);
+INTN CompareBytes(const VOID *First, const VOID *Second, UINTN Length);

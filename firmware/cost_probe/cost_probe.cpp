@@ -18,6 +18,8 @@
 #include "firmware/test_consumer/capsule_set.h"
 #include "firmware/test_consumer/console.h"
 #include "firmware/test_consumer/driver_loader.h"
+#include "firmware/test_consumer/platform_enabler.h"
+#include "firmware/test_consumer/status_names.h"
 #include "firmware/test_consumer/volume_files.h"
 #include "service/capsule_file_store.h"
 #include "service/hand_off_variables.h"
@@ -25,6 +27,9 @@
 #include "support/memory.h"
 
 #pragma GCC poison std
+
+EFI_GUID CapsuleFileStoreProtocolGuid = CAPSULE_FILE_STORE_PROTOCOL_GUID;
+EFI_GUID EnablerProtocolGuid = ENABLER_PROTOCOL_GUID;
 
 namespace {
 
@@ -61,17 +66,12 @@ bool Succeeded(const CHAR16 *Step, EFI_STATUS Status) {
   PrintText(u"FAIL ");
   PrintText(Step);
   PrintText(u": ");
-  PrintHex(Status);
+  PrintStatus(Status);
   EndLine();
   return false;
 }
 
 // --- Start-up, both boots ----------------------------------------------------
-
-struct PlatformEnabler {
-  UINT64 Revision;
-};
-PlatformEnabler Enabler = {1};
 
 // The size file holds the capsule's size in MiB as decimal digits.
 EFI_STATUS ReadCapsuleSize(Probe &State) {
@@ -101,9 +101,7 @@ EFI_STATUS StartService(Probe &State) {
   Status = Boot(State)->LocateProtocol(GuidArgument(CapsuleFileStoreProtocolGuid), nullptr, &Interface);
   if (EFI_ERROR(Status)) return Status;
   State.Store = static_cast<CapsuleFileStoreProtocol *>(Interface);
-  EFI_HANDLE Handle = nullptr;
-  Status = Boot(State)->InstallProtocolInterface(&Handle, GuidArgument(EnablerProtocolGuid), EFI_NATIVE_INTERFACE,
-                                                 &Enabler);
+  Status = InstallPlatformEnabler(Boot(State));
   if (EFI_ERROR(Status)) return Status;
   return State.Store->Request(State.Store, static_cast<INT32>(RequestEnable), 0, 0);
 }

@@ -54,7 +54,7 @@ bool CapsuleMatches(const UINT8 *Capsule, UINT32 Size, UINT64 Seed, UINTN Index)
 }
 
 UINT64 StoredImageSize(const CapsuleSizeList &Capsules) {
-  UINT64 Size = Capsules.Count > 1 ? CombinedHeaderSize : 0;
+  UINT64 Size = Capsules.Count > 1 ? sizeof(CombinedCapsuleHeader) : 0;
   for (UINTN Index = 0; Index < Capsules.Count; ++Index) Size += Capsules.Sizes[Index];
   return Size;
 }

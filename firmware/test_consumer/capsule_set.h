@@ -1,15 +1,14 @@
 // The capsules the scenarios stage. Each is an EFI_CAPSULE_HEADER followed by
 // bytes drawn from a seed, so the boot after the reset and the host can make
 // the same bytes again instead of keeping them. Shared with the host's image
-// tool, so it uses nothing but the platform types.
+// tool, so it uses nothing but the platform types and the public formats.
 #pragma once
 
+#include "include/capsule_file_store/formats.h"
 #include "platform/uefi_types.h"
 
 inline constexpr EFI_GUID TestCapsuleGuid = {
     0x6D1C3F0A, 0x47B2, 0x4E9D, {0x9A, 0x61, 0x2E, 0x5B, 0x80, 0xC4, 0x17, 0xD3}};
-
-constexpr UINTN CombinedHeaderSize = 16;  // ahead of two or more capsules in the file
 
 struct CapsuleSizeList {
   const UINT32 *Sizes;

@@ -5,21 +5,27 @@
 //   boot 1, staging: a capsule set is staged and committed, then the consumer
 //   leaves boot services and sets a virtual address map as an OS loader would,
 //   checks that every operation refuses, and resets through the runtime
-//   ResetSystem;
+//   ResetSystem (where the driver's volume filter lets no volume through,
+//   nothing can be staged, and that boot is the only one);
 //   boot 2, retrieval: the record is used up and the capsules come back as the
 //   scenario expects (see scenarios.h).
 // It prints one line per check, INFO lines for what it saw, and a closing
 // count, then resets so that the emulator exits.
 #include "firmware/test_consumer/console.h"
 #include "firmware/test_consumer/driver_loader.h"
+#include "firmware/test_consumer/platform_enabler.h"
 #include "firmware/test_consumer/runtime_transition.h"
 #include "firmware/test_consumer/scenarios.h"
 #include "firmware/test_consumer/serial_port.h"
+#include "firmware/test_consumer/status_names.h"
 #include "firmware/test_consumer/volume_files.h"
 #include "service/capsule_file_store.h"
 #include "service/hand_off_variables.h"
 
 #pragma GCC poison std
+
+EFI_GUID CapsuleFileStoreProtocolGuid = CAPSULE_FILE_STORE_PROTOCOL_GUID;
+EFI_GUID EnablerProtocolGuid = ENABLER_PROTOCOL_GUID;
 
 namespace {
 
@@ -56,43 +62,6 @@ constexpr CheckList ListOf(const ConsumerCheck (&Checks)[N]) {
   return {Checks, N};
 }
 
-struct StatusName {
-  EFI_STATUS Status;
-  const CHAR16 *Name;
-};
-
-constexpr StatusName StatusNames[] = {
-    {EFI_SUCCESS, u"EFI_SUCCESS"},
-    {EFI_WARN_DELETE_FAILURE, u"EFI_WARN_DELETE_FAILURE"},
-    {EFI_INVALID_PARAMETER, u"EFI_INVALID_PARAMETER"},
-    {EFI_UNSUPPORTED, u"EFI_UNSUPPORTED"},
-    {EFI_BAD_BUFFER_SIZE, u"EFI_BAD_BUFFER_SIZE"},
-    {EFI_BUFFER_TOO_SMALL, u"EFI_BUFFER_TOO_SMALL"},
-    {EFI_NOT_READY, u"EFI_NOT_READY"},
-    {EFI_DEVICE_ERROR, u"EFI_DEVICE_ERROR"},
-    {EFI_WRITE_PROTECTED, u"EFI_WRITE_PROTECTED"},
-    {EFI_OUT_OF_RESOURCES, u"EFI_OUT_OF_RESOURCES"},
-    {EFI_VOLUME_CORRUPTED, u"EFI_VOLUME_CORRUPTED"},
-    {EFI_VOLUME_FULL, u"EFI_VOLUME_FULL"},
-    {EFI_NOT_FOUND, u"EFI_NOT_FOUND"},
-    {EFI_ACCESS_DENIED, u"EFI_ACCESS_DENIED"},
-    {EFI_LOAD_ERROR, u"EFI_LOAD_ERROR"},
-    {EFI_INCOMPATIBLE_VERSION, u"EFI_INCOMPATIBLE_VERSION"},
-    {EFI_COMPROMISED_DATA, u"EFI_COMPROMISED_DATA"},
-    {EFI_NOT_STARTED, u"EFI_NOT_STARTED"},
-    {EFI_END_OF_FILE, u"EFI_END_OF_FILE"},
-};
-
-VOID PrintStatus(EFI_STATUS Status) {
-  for (const StatusName &Row : StatusNames) {
-    if (Row.Status == Status) {
-      PrintText(Row.Name);
-      return;
-    }
-  }
-  PrintHex(Status);
-}
-
 VOID PrintInfo(const CHAR16 *What, UINT64 Value, const CHAR16 *Unit) {
   PrintText(u"INFO ");
   PrintText(What);
@@ -115,13 +84,6 @@ EFI_BOOT_SERVICES *Boot(ConsumerState &State) { return State.SystemTable->BootSe
 EFI_RUNTIME_SERVICES *Runtime(ConsumerState &State) { return State.SystemTable->RuntimeServices; }
 
 // --- Start-up, both boots ----------------------------------------------------
-
-// Stands for the platform protocol whose presence lets the service be enabled;
-// the service reads nothing of it.
-struct PlatformEnabler {
-  UINT64 Revision;
-};
-PlatformEnabler Enabler = {1};
 
 EFI_STATUS StartDriver(ConsumerState &State) {
   return LoadDriverFromOwnVolume(State.ImageHandle, State.SystemTable, DriverFileName);
@@ -157,11 +119,7 @@ EFI_STATUS RequestQueryFileCall(ConsumerState &State) { return CallRequest(State
 EFI_STATUS RequestCommitCall(ConsumerState &State) { return CallRequest(State, RequestCommit); }
 EFI_STATUS RequestLocateStoredCall(ConsumerState &State) { return CallRequest(State, RequestLocateStored); }
 
-EFI_STATUS InstallEnabler(ConsumerState &State) {
-  EFI_HANDLE Handle = nullptr;
-  return Boot(State)->InstallProtocolInterface(&Handle, GuidArgument(EnablerProtocolGuid), EFI_NATIVE_INTERFACE,
-                                               &Enabler);
-}
+EFI_STATUS InstallEnabler(ConsumerState &State) { return InstallPlatformEnabler(Boot(State)); }
 
 bool IsBlank(CHAR8 Character) {
   return Character == ' ' || Character == '\t' || Character == '\r' || Character == '\n';
@@ -230,8 +188,8 @@ EFI_STATUS SaveCapsulesCall(ConsumerState &State) {
   return State.Store->SaveCapsules(State.Store, State.Staged, State.Chosen->Capsules.Count);
 }
 
-// "\BIOS_hhmmss.cap" with six digits.
-bool IsTimeName(const CHAR16 *Name) {
+// "\BIOS_hhmmss.cap" with six digits, as the record's UTF-16 field holds it.
+bool IsTimeName(const UINT16 *Name) {
   constexpr CHAR16 Pattern[] = u"\\BIOS_######.cap";
   for (UINTN Index = 0; Index < sizeof(Pattern) / sizeof(CHAR16); ++Index) {
     bool Digit = Name[Index] >= u'0' && Name[Index] <= u'9';
@@ -420,6 +378,20 @@ constexpr ConsumerCheck StagingChecks[] = {
     {u"DeleteCapsuleFile at runtime", RuntimeDeleteCapsuleFile, EFI_UNSUPPORTED},
 };
 
+// A volume filter that no volume passes: nothing may be written anywhere.
+constexpr ConsumerCheck NoVolumeChecks[] = {
+    {u"RequestEnable", RequestEnableCall, EFI_SUCCESS},
+    {u"RequestPrepareNew finds no volume that the filter lets through", RequestPrepareNewCall, EFI_NOT_FOUND},
+    {u"GetFreeSpace without a volume", CheckFreeSpace, EFI_UNSUPPORTED},
+    {u"capsule set generated", GenerateCapsules, EFI_SUCCESS},
+    {u"SaveCapsules without a volume", SaveCapsulesCall, EFI_UNSUPPORTED},
+    {u"RequestQueryFile finds no file", RequestQueryFileCall, EFI_UNSUPPORTED},
+};
+
+CheckList StagingChecksFor(Retrieval Expected) {
+  return Expected == Retrieval::NothingStaged ? ListOf(NoVolumeChecks) : ListOf(StagingChecks);
+}
+
 // --- Boot 2: retrieval -------------------------------------------------------
 
 EFI_STATUS ReadWaitingRecord(ConsumerState &State) {
@@ -592,12 +564,8 @@ extern "C" EFI_STATUS EFIAPI ConsumerMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TAB
 
   Tally Count = {0, 0};
   RunChecks(ListOf(StartUpChecks), State, Count);
-  if (Retrieving) {
-    Retrieval Expected = State.Chosen != nullptr ? State.Chosen->Expected : Retrieval::CapsulesReturned;
-    RunChecks(RetrievalChecksFor(Expected), State, Count);
-  } else {
-    RunChecks(ListOf(StagingChecks), State, Count);
-  }
+  Retrieval Expected = State.Chosen != nullptr ? State.Chosen->Expected : Retrieval::CapsulesReturned;
+  RunChecks(Retrieving ? RetrievalChecksFor(Expected) : StagingChecksFor(Expected), State, Count);
   PrintSummary(Count);
 
   // After the address switch this is the runtime ResetSystem.

@@ -12,6 +12,8 @@ enum class Retrieval : UINT8 {
   CapsulesReturned,  // the staged capsules, byte for byte
   NameWithoutFile,   // the record names a file that is on no volume
   TruncatedFile,     // the file is shorter than the capsules it lists
+  NothingStaged,     // no second boot: no volume passes the driver's volume
+                     // filter, so the staging ends at RequestPrepareNew
 };
 
 struct Scenario {
@@ -30,6 +32,9 @@ inline constexpr UINT32 SecondVolumeCapsules[] = {2048, 1000};
 inline constexpr UINT32 ReadOnlyFirstCapsule[] = {3000};
 inline constexpr UINT32 MissingFileCapsule[] = {1024};
 inline constexpr UINT32 TruncatedCapsules[] = {4096, 8192};
+// Sizes that end inside a cluster and span several: each storage kind, one set.
+inline constexpr UINT32 StorageKindCapsules[] = {333, 70001, 4096};
+inline constexpr UINT32 FilterCapsules[] = {6000};
 
 inline constexpr Scenario Scenarios[] = {
     {"one-capsule", 1, SizeList(OneCapsule), Retrieval::CapsulesReturned},
@@ -39,6 +44,16 @@ inline constexpr Scenario Scenarios[] = {
     {"read-only-first", 5, SizeList(ReadOnlyFirstCapsule), Retrieval::CapsulesReturned},
     {"name-without-file", 6, SizeList(MissingFileCapsule), Retrieval::NameWithoutFile},
     {"truncated-file", 7, SizeList(TruncatedCapsules), Retrieval::TruncatedFile},
+    {"ahci-disk", 8, SizeList(StorageKindCapsules), Retrieval::CapsulesReturned},
+    {"ide-disk", 9, SizeList(StorageKindCapsules), Retrieval::CapsulesReturned},
+    {"usb-disk", 10, SizeList(StorageKindCapsules), Retrieval::CapsulesReturned},
+    {"nvme-disk", 11, SizeList(StorageKindCapsules), Retrieval::CapsulesReturned},
+    {"q35-sata-disk", 12, SizeList(StorageKindCapsules), Retrieval::CapsulesReturned},
+    {"mbr-esp", 13, SizeList(StorageKindCapsules), Retrieval::CapsulesReturned},
+    {"whole-disk-fat", 14, SizeList(StorageKindCapsules), Retrieval::CapsulesReturned},
+    {"filter-second-disk", 15, SizeList(FilterCapsules), Retrieval::CapsulesReturned},
+    {"filter-connect-list", 16, SizeList(FilterCapsules), Retrieval::CapsulesReturned},
+    {"filter-no-disk", 17, SizeList(FilterCapsules), Retrieval::NothingStaged},
 };
 
 constexpr UINTN MaximumScenarioCapsules = 4;  // room in the consumer's capsule lists

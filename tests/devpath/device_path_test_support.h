@@ -7,12 +7,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "devpath/device_path_text.h"
+#include "devpath/node_keyword_table.h"
+#include "devpath/node_parsing.h"
 #include "simulator/firmware_simulator.h"
 #include "support/pool.h"
 
@@ -84,11 +87,26 @@ inline void ExpectPaths(const std::vector<PathCase> &Cases) {
   }
 }
 
-// A parser called directly on its exact parameter text, for the nodes it
-// builds without reading past that text.
+// The row of a keyword in the node table; the test fails without one.
+inline const NodeKeyword &KeywordRow(std::u16string_view Keyword) {
+  for (UINTN Index = 0; Index < NodeKeywordCount; ++Index) {
+    if (Keyword == NodeKeywordTable[Index].Keyword) return NodeKeywordTable[Index];
+  }
+  ADD_FAILURE() << "no row for the keyword";
+  return NodeKeywordTable[0];
+}
+
+// The parser of Keyword's row, called directly on Parameters.
+inline EFI_STATUS ParseKeywordNode(std::u16string_view Keyword, CHAR16 *Parameters, EFI_DEVICE_PATH_PROTOCOL **Node) {
+  const NodeKeyword &Row = KeywordRow(Keyword);
+  return Row.Parser(Row, Parameters, Node);
+}
+
+// A keyword's parser called directly on its exact parameter text, for the
+// nodes it builds without reading past that text.
 struct ParserCase {
   int Line;
-  NodeParser Parse;
+  std::u16string_view Keyword;
   std::u16string_view Parameters;
   uint16_t Length;
 };
@@ -98,11 +116,51 @@ inline void ExpectParsedNodes(uint8_t Type, const std::vector<ParserCase> &Cases
     SCOPED_TRACE(Case.Line);
     std::unique_ptr<char16_t[]> Text = ExactParameters(Case.Parameters);
     EFI_DEVICE_PATH_PROTOCOL *Node = nullptr;
-    ASSERT_EQ(Case.Parse(Text.get(), &Node), EFI_SUCCESS);
+    ASSERT_EQ(ParseKeywordNode(Case.Keyword, Text.get(), &Node), EFI_SUCCESS);
     ASSERT_NE(Node, nullptr);
     EXPECT_EQ(Node->Type, Type);
     EXPECT_EQ(NodeLength(Node), Case.Length);
     FreeBuffer(Node);
+  }
+}
+
+// A node text that grows with a count (of characters, digits, values), the
+// largest count whose node still fits the 16-bit length, and that node's
+// length; CheckLargest, when given, looks further into the largest node.
+struct LengthBoundary {
+  int Line;
+  std::function<std::u16string(size_t)> Text;
+  size_t Largest;
+  uint16_t Length;
+  std::function<void(const Bytes &)> CheckLargest = nullptr;
+};
+
+// The largest node converts alone and inside a path of two instances; one
+// count more, and three times as many, are refused with EFI_BAD_BUFFER_SIZE,
+// never shortened, and make the whole path fail.
+inline void ExpectLengthBoundaries(const std::vector<LengthBoundary> &Cases) {
+  for (const LengthBoundary &Case : Cases) {
+    SCOPED_TRACE(Case.Line);
+    EFI_DEVICE_PATH_PROTOCOL *Node = nullptr;
+    ASSERT_EQ(ConvertTextToDeviceNode(Case.Text(Case.Largest).c_str(), &Node), EFI_SUCCESS);
+    ASSERT_NE(Node, nullptr);
+    const Bytes Largest = NodeBytesOf(Node);
+    FreeBuffer(Node);
+    EXPECT_EQ(Largest.size(), Case.Length);
+    if (Case.CheckLargest) Case.CheckLargest(Largest);
+    const Bytes Path = ConvertedPath(u"Pci(0,0)/" + Case.Text(Case.Largest) + u",Pci(1,0)");
+    EXPECT_EQ(Path.size(), 6u + Case.Length + 4 + 6 + 4);
+
+    for (size_t Count : {Case.Largest + 1, 3 * Case.Largest}) {
+      SCOPED_TRACE(Count);
+      const std::u16string Text = Case.Text(Count);
+      Node = reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(1);
+      EXPECT_EQ(ConvertTextToDeviceNode(Text.c_str(), &Node), EFI_BAD_BUFFER_SIZE);
+      EXPECT_EQ(Node, nullptr);
+      EFI_DEVICE_PATH_PROTOCOL *Whole = reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(1);
+      EXPECT_EQ(ConvertTextToDevicePath((u"Pci(0,0)/" + Text + u",Pci(1,0)").c_str(), &Whole), EFI_BAD_BUFFER_SIZE);
+      EXPECT_EQ(Whole, nullptr);
+    }
   }
 }
 

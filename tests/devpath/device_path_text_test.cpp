@@ -1,5 +1,6 @@
 #include "devpath/device_path_text.h"
 
+#include "devpath/node_parsing.h"
 #include "devpath/path_builder.h"
 #include "tests/devpath/device_path_test_support.h"
 
@@ -221,33 +222,47 @@ TEST_F(DevicePathTextTest, NodesThatWouldMakeThePathInvalidFailTheConversion) {
 }
 
 TEST_F(DevicePathTextTest, NodesLongerThanSixteenBitsAreRefusedAndFailThePath) {
+  auto Digits = [](const char16_t *Keyword) {
+    return [Keyword](size_t Count) { return Keyword + std::u16string(Count, u'0') + u")"; };
+  };
+  ExpectLengthBoundaries({
+      {__LINE__, [](size_t Count) { return std::u16string(Count, u'f'); }, 32764, 65534},
+      // An odd last digit adds nothing.
+      {__LINE__, Digits(u"Path(1,1,"), 2 * 65531 + 1, 65535},
+      {__LINE__, Digits(u"HardwarePath(1,"), 2 * 65531 + 1, 65535},
+  });
+}
+
+// The PCI part below a root bridge: an ACPI node long enough to hold the HID
+// PNP0A03, followed by a PCI node.
+TEST_F(DevicePathTextTest, PciNodeBelowRootBridgeFollowsPnp0A03) {
   struct Case {
     int Line;
-    std::u16string Text;
-    EFI_STATUS Expected;
+    const char16_t *Text;
+    size_t PciOffset;  // 0: none
   };
-  const std::u16string LongestFile(32764, u'f');  // length 65534
-  const std::u16string LongestData(2 * 65531, u'0');  // length 65535
   const Case Cases[] = {
-      {__LINE__, LongestFile, EFI_SUCCESS},
-      {__LINE__, LongestFile + u"f", EFI_BAD_BUFFER_SIZE},
-      {__LINE__, u"Pci(0,0)/" + LongestFile + u"f/Pci(1,0)", EFI_BAD_BUFFER_SIZE},
-      {__LINE__, u"Path(1,1," + LongestData + u")", EFI_SUCCESS},
-      {__LINE__, u"Path(1,1," + LongestData + u"0)", EFI_SUCCESS},  // an odd digit adds nothing
-      {__LINE__, u"Path(1,1," + LongestData + u"00)", EFI_BAD_BUFFER_SIZE},
-      {__LINE__, u"HardwarePath(1," + LongestData + u"00),Pci(0,0)", EFI_BAD_BUFFER_SIZE},
+      {__LINE__, u"PciRoot(0)/Pci(2,0)/Pci(0,0)", 12},
+      {__LINE__, u"Acpi(PNP0A03,7)/Pci(2,0)", 12},
+      {__LINE__, u"AcpiPath(1,D041030A)/Pci(2,0)", 8},   // the HID and nothing more
+      {__LINE__, u"AcpiPath(1,D04103)/Pci(2,0)", 0},     // too short for the HID
+      {__LINE__, u"PcieRoot(0)/Pci(2,0)", 0},
+      {__LINE__, u"AcpiPath(2,D041030A00000000)/Pci(2,0)", 0},  // Expanded ACPI
+      {__LINE__, u"PciRoot(0)/Ctrl(0)", 0},
+      {__LINE__, u"PciRoot(0)", 0},
+      {__LINE__, u"Pci(2,0)/PciRoot(0)/Pci(2,0)", 0},  // only at the start
   };
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.Line);
     EFI_DEVICE_PATH_PROTOCOL *Path = nullptr;
-    EXPECT_EQ(ConvertTextToDevicePath(C.Text.c_str(), &Path), C.Expected);
-    if (C.Expected == EFI_SUCCESS) {
-      ASSERT_NE(Path, nullptr);
-      EXPECT_EQ(MeasureDevicePath(Path), 4u + (C.Text[0] == u'f' ? 65534u : 65535u));
-      FreeBuffer(Path);
+    ASSERT_EQ(ConvertTextToDevicePath(C.Text, &Path), EFI_SUCCESS);
+    EFI_DEVICE_PATH_PROTOCOL *Pci = PciNodeBelowRootBridge(Path);
+    if (C.PciOffset == 0) {
+      EXPECT_EQ(Pci, nullptr);
     } else {
-      EXPECT_EQ(Path, nullptr);
+      EXPECT_EQ(reinterpret_cast<UINT8 *>(Pci), reinterpret_cast<UINT8 *>(Path) + C.PciOffset);
     }
+    FreeBuffer(Path);
   }
 }
 
@@ -294,6 +309,24 @@ TEST_F(DevicePathTextTest, LongPathsHoldEveryNodeInOrder) {
   }
   Expected.insert(Expected.end(), EmptyPath.begin(), EmptyPath.end());
   EXPECT_EQ(HexText(ConvertedPath(Text.c_str())), HexText(Expected));
+}
+
+// The path buffer grows by doubling: beyond what one node costs, converting
+// 1,000 nodes allocates once per further node and, to grow the buffer, at
+// most as often as its size can be doubled from a single byte.
+TEST_F(DevicePathTextTest, ALongPathGrowsItsBufferByDoubling) {
+  const auto AllocationsFor = [&](int Nodes) {
+    std::u16string Text;
+    for (int Index = 0; Index < Nodes; ++Index) Text += u"Pci(1,2)/";
+    const UINTN Before = Sim.Pool().AllocationAttempts();
+    EXPECT_EQ(ConvertedPath(Text.c_str()).size(), 6u * Nodes + 4);
+    return Sim.Pool().AllocationAttempts() - Before;
+  };
+  const UINTN One = AllocationsFor(1);
+  const UINTN PerNode = AllocationsFor(2) - One;
+  UINTN Doublings = 0;
+  for (UINTN Size = 1; Size < 6 * 1000 + 4; Size *= 2) ++Doublings;
+  EXPECT_LE(AllocationsFor(1000), One + 999 * PerNode + Doublings);
 }
 
 // Every allocation a conversion makes may fail: the result is then null and
@@ -383,6 +416,9 @@ TEST_F(DevicePathTextTest, JoinDevicePaths) {
   EFI_DEVICE_PATH_PROTOCOL *Joined = nullptr;
   EXPECT_EQ(JoinDevicePaths(AsPath(First), AsPath(Second), &Joined), EFI_OUT_OF_RESOURCES);
   EXPECT_EQ(Joined, nullptr);
+  Sim.Pool().FailAllocation(0);
+  EXPECT_EQ(JoinDevicePaths(AsPath(First), AsPath(Second), nullptr), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(JoinDevicePaths(nullptr, nullptr, nullptr), EFI_INVALID_PARAMETER);
 }
 
 TEST_F(DevicePathTextTest, AppendNodeToPath) {
@@ -429,6 +465,8 @@ TEST_F(DevicePathTextTest, AppendNodeToPath) {
     }
     DiscardPath(&Builder);
   }
+  EXPECT_EQ(AppendNodeToPath(AsPath(Path), AsPath(Node), nullptr), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(AppendNodeToPath(nullptr, nullptr, nullptr), EFI_INVALID_PARAMETER);
 }
 
 // --- Parser helpers ---------------------------------------------------------------
@@ -517,9 +555,7 @@ TEST_F(DevicePathTextTest, NumbersReadAsHexadecimalOnlyAfterTheirPrefix) {
     SCOPED_TRACE(C.Line);
     EXPECT_EQ(HasHexPrefix(C.Text), C.Hex);
     EXPECT_EQ(TextToNumber(C.Text), C.Value);
-    UINT64 Value = 1;
-    TextToNumber64(C.Text, &Value);
-    EXPECT_EQ(Value, C.Value);
+    EXPECT_EQ(TextToNumber64(C.Text), C.Value);
   }
 }
 

@@ -1,4 +1,4 @@
-#include "devpath/hardware_acpi_nodes.h"
+#include "devpath/node_parsing.h"
 
 #include "tests/devpath/device_path_test_support.h"
 
@@ -277,13 +277,7 @@ TEST_F(HardwareAcpiNodesTest, AdrNodes) {
   });
 }
 
-// The node lengths that no longer fit 16 bits are refused, never shortened.
 TEST_F(HardwareAcpiNodesTest, NodesBeyondSixteenBitLengthsAreRefused) {
-  struct Case {
-    int Line;
-    std::u16string Text;
-    EFI_STATUS Expected;
-  };
   auto AdrValues = [](size_t Count) {
     std::u16string Text = u"AcpiAdr(";
     for (size_t Index = 0; Index < Count; ++Index) Text += Index == 0 ? u"1" : u",1";
@@ -292,22 +286,13 @@ TEST_F(HardwareAcpiNodesTest, NodesBeyondSixteenBitLengthsAreRefused) {
   auto AcpiEx = [](size_t Characters) {
     return u"AcpiEx(PNP0A03,,0," + std::u16string(Characters, u'a') + u",,)";
   };
-  auto VenHw = [](size_t DataBytes) { return u"VenHw(," + std::u16string(2 * DataBytes, u'0') + u")"; };
-  const Case Cases[] = {
-      {__LINE__, AdrValues(16382), EFI_SUCCESS},          // length 65532
-      {__LINE__, AdrValues(16383), EFI_BAD_BUFFER_SIZE},  // length 65536
-      {__LINE__, AcpiEx(65516), EFI_SUCCESS},             // length 65535
-      {__LINE__, AcpiEx(65517), EFI_BAD_BUFFER_SIZE},
-      {__LINE__, VenHw(65515), EFI_SUCCESS},  // length 65535
-      {__LINE__, VenHw(65516), EFI_BAD_BUFFER_SIZE},
-  };
-  for (const Case &C : Cases) {
-    SCOPED_TRACE(C.Line);
-    EFI_DEVICE_PATH_PROTOCOL *Path = reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(1);
-    EXPECT_EQ(ConvertTextToDevicePath(C.Text.c_str(), &Path), C.Expected);
-    EXPECT_EQ(Path == nullptr, C.Expected != EFI_SUCCESS);
-    if (Path != nullptr) FreeBuffer(Path);
-  }
+  auto VenHw = [](size_t Digits) { return u"VenHw(," + std::u16string(Digits, u'0') + u")"; };
+  ExpectLengthBoundaries({
+      {__LINE__, AdrValues, 16382, 65532},
+      {__LINE__, AcpiEx, 65516, 65535},
+      // A lone last digit counts as a whole byte.
+      {__LINE__, VenHw, 2 * 65515, 65535},
+  });
 }
 
 TEST_F(HardwareAcpiNodesTest, EisaIdReadsNoFurtherThanTheText) {

@@ -1,4 +1,4 @@
-#include "devpath/media_nodes.h"
+#include "devpath/node_parsing.h"
 
 #include "tests/devpath/device_path_test_support.h"
 
@@ -235,26 +235,12 @@ TEST_F(MediaNodesTest, BbsDeviceTypeWords) {
 }
 
 TEST_F(MediaNodesTest, NodesBeyondSixteenBitLengthsAreRefused) {
-  struct Case {
-    int Line;
-    std::u16string Text;
-    EFI_STATUS Expected;
-  };
   auto Bbs = [](size_t Characters) { return u"BBS(HD," + std::u16string(Characters, u'd') + u",0)"; };
-  auto VenMedia = [](size_t DataBytes) { return u"VenMedia(," + std::u16string(2 * DataBytes, u'A') + u")"; };
-  const Case Cases[] = {
-      {__LINE__, Bbs(65526), EFI_SUCCESS},  // length 65535
-      {__LINE__, Bbs(65527), EFI_BAD_BUFFER_SIZE},
-      {__LINE__, VenMedia(65515), EFI_SUCCESS},  // length 65535
-      {__LINE__, VenMedia(65516), EFI_BAD_BUFFER_SIZE},
-  };
-  for (const Case &C : Cases) {
-    SCOPED_TRACE(C.Line);
-    EFI_DEVICE_PATH_PROTOCOL *Path = nullptr;
-    EXPECT_EQ(ConvertTextToDevicePath(C.Text.c_str(), &Path), C.Expected);
-    EXPECT_EQ(Path == nullptr, C.Expected != EFI_SUCCESS);
-    if (Path != nullptr) FreeBuffer(Path);
-  }
+  auto VenMedia = [](size_t Digits) { return u"VenMedia(," + std::u16string(Digits, u'A') + u")"; };
+  ExpectLengthBoundaries({
+      {__LINE__, Bbs, 65526, 65535},
+      {__LINE__, VenMedia, 2 * 65515, 65535},
+  });
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "devpath/messaging_network_nodes.h"
+#include "devpath/node_parsing.h"
 
 #include <initializer_list>
 #include <string>
@@ -21,18 +21,22 @@ Bytes Join(std::initializer_list<Bytes> Parts) {
 using NetworkNodeTest = DevicePathTest;
 
 TEST_F(NetworkNodeTest, MacTakesAsManyDigitsAsItsInterfaceTypeNeeds) {
-  Bytes Digits64;
-  std::u16string Text64 = u"MAC(";
+  Bytes Address32;
+  std::u16string Digits64;
   for (int Index = 0; Index < 32; ++Index) {
-    Digits64.push_back(static_cast<UINT8>(Index * 8 + 1));
+    Address32.push_back(static_cast<UINT8>(Index * 8 + 1));
     const char16_t Hex[] = u"0123456789ABCDEF";
-    Text64 += Hex[Digits64.back() >> 4];
-    Text64 += Hex[Digits64.back() & 0xF];
+    Digits64 += Hex[Address32.back() >> 4];
+    Digits64 += Hex[Address32.back() & 0xF];
   }
-  Text64 += u",6)";
+  // Type 2, the first beyond Ethernet, and any other take all 64 digits.
+  const std::u16string Type2 = u"MAC(" + Digits64 + u",2)";
+  const std::u16string Type6 = u"MAC(" + Digits64 + u",6)";
   const Bytes Header = {0x03, 0x0B, 0x25, 0x00};
   const Bytes Ethernet = {0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F};
   ExpectPaths({
+      {__LINE__, Type2.c_str(), Join({Header, Address32, {0x02}, End})},
+      {__LINE__, Type6.c_str(), Join({Header, Address32, {0x06}, End})},
       {__LINE__, u"MAC(0A1B2C3D4E5F,1)",
        Join({Header,
              Join({Ethernet, Zeros(26)}),  // address
@@ -44,12 +48,12 @@ TEST_F(NetworkNodeTest, MacTakesAsManyDigitsAsItsInterfaceTypeNeeds) {
       // Too few digits, a non-digit among them: the address stays zero.
       {__LINE__, u"MAC(0A1B2C3D4E,0)", Join({Header, Zeros(32), {0x00}, End})},
       {__LINE__, u"MAC(0A-1B-2C-3D-4E-5F,0)", Join({Header, Zeros(32), {0x00}, End})},
+      {__LINE__, u"MAC(0A1B2C3D4E5F,2)", Join({Header, Zeros(32), {0x02}, End})},
       {__LINE__, u"MAC(0A1B2C3D4E5F,6)", Join({Header, Zeros(32), {0x06}, End})},
       {__LINE__, u"MAC(,1)", Join({Header, Zeros(32), {0x01}, End})},
       // The stored type byte decides: 0x101 is stored as 1.
       {__LINE__, u"MAC(0A1B2C3D4E5F,0x101)", Join({Header, Ethernet, Zeros(26), {0x01}, End})},
   });
-  EXPECT_EQ(HexText(ConvertedPath(Text64)), HexText(Join({Header, Digits64, {0x06}, End})));
 }
 
 TEST_F(NetworkNodeTest, Ipv4NodeFields) {
@@ -148,11 +152,12 @@ TEST_F(NetworkNodeTest, Ipv6AddressOriginWords) {
   }
 }
 
+// The protocol of both address nodes: a word, else a number kept to 16 bits.
 TEST_F(NetworkNodeTest, NetworkProtocolWordsAndNumbers) {
   struct ProtocolCase {
     int Line;
     const char16_t *Text;
-    UINT64 Protocol;
+    UINT16 Protocol;
   };
   const ProtocolCase Cases[] = {
       {__LINE__, u"UDP", 17},
@@ -162,12 +167,17 @@ TEST_F(NetworkNodeTest, NetworkProtocolWordsAndNumbers) {
       {__LINE__, u"", 0},
       {__LINE__, u"0x11", 17},
       {__LINE__, u" 47", 47},
-      {__LINE__, u"0x12345", 0x12345},
-      {__LINE__, u"99999999999999999999", ~0ULL},
+      {__LINE__, u"0x12345", 0x2345},
+      {__LINE__, u"99999999999999999999", 0xFFFF},
   };
   for (const ProtocolCase &C : Cases) {
     SCOPED_TRACE(C.Line);
-    EXPECT_EQ(ParseNetworkProtocol(C.Text), C.Protocol);
+    const Bytes Ipv4 = ConvertedPath(u"IPv4(," + std::u16string(C.Text) + u")");
+    const Bytes Ipv6 = ConvertedPath(u"IPv6(," + std::u16string(C.Text) + u")");
+    ASSERT_EQ(Ipv4.size(), 27u + 4);
+    ASSERT_EQ(Ipv6.size(), 60u + 4);
+    EXPECT_EQ(ReadLittleEndian(Ipv4, 16, 2), C.Protocol);
+    EXPECT_EQ(ReadLittleEndian(Ipv6, 40, 2), C.Protocol);
   }
 }
 
@@ -218,29 +228,16 @@ TEST_F(NetworkNodeTest, IscsiNodeFields) {
   });
 }
 
+// 19 + n bytes: a name of n = 65516 characters fills the length field exactly.
 TEST_F(NetworkNodeTest, IscsiTargetNameTooLongForTheNodeIsRefused) {
-  // 19 + n bytes: n = 65516 fills the length field exactly.
-  for (size_t NameLength : {size_t{65516}, size_t{65517}, size_t{200000}}) {
-    SCOPED_TRACE(NameLength);
-    std::u16string Name(NameLength, u'n');
-    EFI_DEVICE_PATH_PROTOCOL *Node = nullptr;
-    EFI_STATUS Status = ConvertTextToDeviceNode((u"iSCSI(" + Name + u",7)").c_str(), &Node);
-    Bytes Path = ConvertedPath(u"Pci(0,0)/iSCSI(" + Name + u",7)");
-    if (NameLength == 65516) {
-      ASSERT_EQ(Status, EFI_SUCCESS);
-      ASSERT_NE(Node, nullptr);
-      EXPECT_EQ(NodeLength(Node), 0xFFFF);
-      EXPECT_EQ(NodeBytes(Node)[16], 7);
-      EXPECT_EQ(NodeBytes(Node)[18 + NameLength - 1], 'n');
-      EXPECT_EQ(NodeBytes(Node)[18 + NameLength], 0);
-      FreeBuffer(Node);
-      EXPECT_EQ(Path.size(), 6u + 0xFFFF + 4u);
-    } else {
-      EXPECT_EQ(Status, EFI_BAD_BUFFER_SIZE);
-      EXPECT_EQ(Node, nullptr);
-      EXPECT_TRUE(Path.empty()) << "a refused node makes the whole conversion null";
-    }
-  }
+  ExpectLengthBoundaries({
+      {__LINE__, [](size_t Count) { return u"iSCSI(" + std::u16string(Count, u'n') + u",7)"; }, 65516, 0xFFFF,
+       [](const Bytes &Node) {
+         EXPECT_EQ(Node[16], 7);
+         EXPECT_EQ(Node[Node.size() - 2], 'n');
+         EXPECT_EQ(Node.back(), 0);
+       }},
+  });
 }
 
 TEST_F(NetworkNodeTest, VlanNodeFields) {
@@ -291,29 +288,16 @@ TEST_F(NetworkNodeTest, DnsNodeFields) {
   EXPECT_EQ(Node, nullptr);
 }
 
+// 5 + 16 × count bytes: 4095 entries fit, 4096 do not.
 TEST_F(NetworkNodeTest, DnsAddressesTooManyForTheNodeAreRefused) {
-  // 5 + 16 × count bytes: 4095 entries fit, 4096 do not.
-  for (size_t Count : {size_t{4095}, size_t{4096}}) {
-    SCOPED_TRACE(Count);
+  auto Dns = [](size_t Count) {
     std::u16string Text = u"Dns(";
     for (size_t Index = 0; Index < Count; ++Index) Text += u"1.2.3.4,";
-    Text += u")";
-    EFI_DEVICE_PATH_PROTOCOL *Node = nullptr;
-    EFI_STATUS Status = ConvertTextToDeviceNode(Text.c_str(), &Node);
-    Bytes Path = ConvertedPath(Text);
-    if (Count == 4095) {
-      ASSERT_EQ(Status, EFI_SUCCESS);
-      ASSERT_NE(Node, nullptr);
-      EXPECT_EQ(NodeLength(Node), 5 + 16 * Count);
-      EXPECT_EQ(NodeBytes(Node)[5 + 16 * (Count - 1) + 3], 4);
-      FreeBuffer(Node);
-      EXPECT_EQ(Path.size(), 5 + 16 * Count + 4);
-    } else {
-      EXPECT_EQ(Status, EFI_BAD_BUFFER_SIZE);
-      EXPECT_EQ(Node, nullptr);
-      EXPECT_TRUE(Path.empty());
-    }
-  }
+    return Text + u")";
+  };
+  ExpectLengthBoundaries({
+      {__LINE__, Dns, 4095, 5 + 16 * 4095, [](const Bytes &Node) { EXPECT_EQ(Node[5 + 16 * 4094 + 3], 4); }},
+  });
 }
 
 TEST_F(NetworkNodeTest, UriNodeFields) {
@@ -436,7 +420,7 @@ TEST_F(NetworkNodeTest, DnsAllocationFailuresGiveNoNode) {
     EFI_DEVICE_PATH_PROTOCOL Sentinel{};
     EFI_DEVICE_PATH_PROTOCOL *Node = &Sentinel;
     Sim.Pool().FailAllocation(Failing);
-    EXPECT_EQ(ParseDnsNode(Parameters, &Node), EFI_OUT_OF_RESOURCES);
+    EXPECT_EQ(ParseKeywordNode(u"Dns", Parameters, &Node), EFI_OUT_OF_RESOURCES);
     EXPECT_EQ(Node, nullptr);
   }
   Sim.Pool().FailAllocation(0);

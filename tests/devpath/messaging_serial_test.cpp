@@ -1,4 +1,4 @@
-#include "devpath/messaging_serial_nodes.h"
+#include "devpath/node_parsing.h"
 
 #include <algorithm>
 #include <string>
@@ -246,44 +246,29 @@ TEST_F(SerialNodeTest, UartWordsAndNumbers) {
 
 TEST_F(SerialNodeTest, ParsersReadNoFurtherThanTheirText) {
   ExpectParsedNodes(MESSAGING_DEVICE_PATH, {
-      {__LINE__, ParseUartNode, u"", 19},
-      {__LINE__, ParseUartNode, u"D", 19},
-      {__LINE__, ParseUartNode, u"1,8,E", 19},
-      {__LINE__, ParseUartNode, u"1,8,N,1.", 19},
-      {__LINE__, ParseUartFlowCtrlNode, u"", 24},
-      {__LINE__, ParseUartFlowCtrlNode, u"XonXof", 24},
-      {__LINE__, ParseVenMsgNode, u"", 20},
-      {__LINE__, ParseVenMsgNode, u"12345678-9ABC-DEF0-1122-33445566", 20},
-      {__LINE__, ParseVenMsgNode, u"12345678-9ABC-DEF0-1122-334455667788,1", 21},
-      {__LINE__, ParseDebugPortNode, u"", 20},
+      {__LINE__, u"Uart", u"", 19},
+      {__LINE__, u"Uart", u"D", 19},
+      {__LINE__, u"Uart", u"1,8,E", 19},
+      {__LINE__, u"Uart", u"1,8,N,1.", 19},
+      {__LINE__, u"UartFlowCtrl", u"", 24},
+      {__LINE__, u"UartFlowCtrl", u"XonXof", 24},
+      {__LINE__, u"VenMsg", u"", 20},
+      {__LINE__, u"VenMsg", u"12345678-9ABC-DEF0-1122-33445566", 20},
+      {__LINE__, u"VenMsg", u"12345678-9ABC-DEF0-1122-334455667788,1", 21},
+      {__LINE__, u"DebugPort", u"", 20},
   });
 }
 
+// 65515 data bytes make a node of exactly 65535 bytes; one digit more counts
+// as a byte more.
 TEST_F(SerialNodeTest, VendorDataUpToTheLongestNode) {
   const std::u16string Guid = u"12345678-9ABC-DEF0-1122-334455667788";
-  // 65515 data bytes make a node of exactly 65535 bytes.
-  const std::u16string Longest = u"VenMsg(" + Guid + u"," + std::u16string(2 * 65515, u'A') + u")";
-  const Bytes Path = ConvertedPath(Longest.c_str());
-  ASSERT_EQ(Path.size(), 65535u + 4);
-  EXPECT_EQ(ReadLittleEndian(Path, 2, 2), 65535u);
-  EXPECT_TRUE(std::all_of(Path.begin() + 20, Path.end() - 4, [](UINT8 Byte) { return Byte == 0xAA; }));
-  EXPECT_EQ(Bytes(Path.end() - 4, Path.end()), (Bytes{0x7F, 0xFF, 0x04, 0x00}));
-}
-
-TEST_F(SerialNodeTest, VendorDataTooLongForANodeIsRefused) {
-  const std::u16string Guid = u"12345678-9ABC-DEF0-1122-334455667788";
-  // One digit more counts as a byte more: the node would be 65536 bytes.
-  const std::u16string Texts[] = {
-      u"VenMsg(" + Guid + u"," + std::u16string(2 * 65515 + 1, u'A') + u")",
-      u"VenMsg(" + Guid + u"," + std::u16string(2 * 65516, u'A') + u")",
-  };
-  for (const std::u16string &Text : Texts) {
-    EFI_DEVICE_PATH_PROTOCOL *Node = nullptr;
-    EXPECT_EQ(ConvertTextToDeviceNode(Text.c_str(), &Node), EFI_BAD_BUFFER_SIZE);
-    EXPECT_EQ(Node, nullptr);
-    const std::u16string InPath = u"Pci(0,0)/" + Text + u"/VenPcAnsi()";
-    EXPECT_TRUE(ConvertedPath(InPath.c_str()).empty());
-  }
+  ExpectLengthBoundaries({
+      {__LINE__, [&Guid](size_t Digits) { return u"VenMsg(" + Guid + u"," + std::u16string(Digits, u'A') + u")"; },
+       2 * 65515, 65535, [](const Bytes &Node) {
+         EXPECT_TRUE(std::all_of(Node.begin() + 20, Node.end(), [](UINT8 Byte) { return Byte == 0xAA; }));
+       }},
+  });
 }
 
 TEST_F(SerialNodeTest, SerialConsolePaths) {

@@ -1,4 +1,4 @@
-#include "devpath/messaging_storage_nodes.h"
+#include "devpath/node_parsing.h"
 
 #include <string>
 
@@ -408,29 +408,12 @@ TEST_F(MessagingStorageTest, MsgBuildsAnyMessagingNode) {
   });
 }
 
+// An odd last digit adds nothing.
 TEST_F(MessagingStorageTest, MsgNodeOfMoreThan65535BytesIsRefused) {
-  struct Case {
-    int Line;
-    size_t DataBytes;
-    EFI_STATUS Expected;
-  };
-  const Case Cases[] = {{__LINE__, 65531, EFI_SUCCESS}, {__LINE__, 65532, EFI_BAD_BUFFER_SIZE}};
-  for (const Case &C : Cases) {
-    SCOPED_TRACE(C.Line);
-    std::u16string Text = u"Msg(5," + std::u16string(2 * C.DataBytes, u'A') + u")";
-    EFI_DEVICE_PATH_PROTOCOL *Path = nullptr;
-    EXPECT_EQ(ConvertTextToDevicePath(Text.c_str(), &Path), C.Expected);
-    if (C.Expected == EFI_SUCCESS) {
-      ASSERT_NE(Path, nullptr);
-      Bytes Whole = PathBytes(Path);
-      ASSERT_EQ(Whole.size(), 4 + C.DataBytes + 4);
-      EXPECT_EQ(Whole[2] | (Whole[3] << 8), 0xFFFF);
-      EXPECT_EQ(Whole[4 + C.DataBytes - 1], 0xAA);
-      FreeBuffer(Path);
-    } else {
-      EXPECT_EQ(Path, nullptr);
-    }
-  }
+  ExpectLengthBoundaries({
+      {__LINE__, [](size_t Digits) { return u"Msg(5," + std::u16string(Digits, u'A') + u")"; }, 2 * 65531 + 1, 65535,
+       [](const Bytes &Node) { EXPECT_EQ(Node.back(), 0xAA); }},
+  });
 }
 
 TEST_F(MessagingStorageTest, NodesCombineWithHardwareAndAcpiNodes) {

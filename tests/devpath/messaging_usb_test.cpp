@@ -1,4 +1,4 @@
-#include "devpath/messaging_usb_nodes.h"
+#include "devpath/node_parsing.h"
 
 #include <string>
 
@@ -222,56 +222,35 @@ TEST_F(UsbNodeTest, SerialNumberQuotes) {
   }
 }
 
+// A serial number too long for the 16-bit length is refused, never shortened.
 TEST_F(UsbNodeTest, SerialNumberUpToTheLongestNode) {
-  struct Case {
-    int Line;
-    std::u16string Serial;
+  auto Wwid = [](const char16_t *Before, const char16_t *After) {
+    return [Before, After](size_t Count) {
+      return u"UsbWwid(1,2,3," + std::u16string(Before) + std::u16string(Count, u'S') + After + u")";
+    };
   };
-  const Case Cases[] = {
-      {__LINE__, std::u16string(LongestSerial, u'S')},
+  auto SerialIsAllS = [](const Bytes &Node) {
+    EXPECT_EQ(ReadLittleEndian(Node, 10, 2), u'S');
+    EXPECT_EQ(ReadLittleEndian(Node, Node.size() - 2, 2), u'S');
+  };
+  ExpectLengthBoundaries({
+      {__LINE__, Wwid(u"", u""), LongestSerial, 65534, SerialIsAllS},
       // The quotes do not count.
-      {__LINE__, u"\"" + std::u16string(LongestSerial, u'S') + u"\""},
-  };
-  for (const Case &C : Cases) {
-    SCOPED_TRACE(C.Line);
-    const std::u16string Text = u"UsbWwid(1,2,3," + C.Serial + u")";
-    const Bytes Path = ConvertedPath(Text.c_str());
-    ASSERT_EQ(Path.size(), 65534u + 4);
-    EXPECT_EQ(ReadLittleEndian(Path, 2, 2), 65534u);
-    EXPECT_EQ(ReadLittleEndian(Path, 10, 2), u'S');
-    EXPECT_EQ(ReadLittleEndian(Path, 65532, 2), u'S');
-    EXPECT_EQ(Bytes(Path.end() - 4, Path.end()), (Bytes{0x7F, 0xFF, 0x04, 0x00}));
-  }
-}
-
-TEST_F(UsbNodeTest, SerialNumberTooLongForANodeIsRefusedNotShortened) {
-  const std::u16string Serials[] = {
-      std::u16string(LongestSerial + 1, u'S'),
-      u"\"" + std::u16string(LongestSerial + 1, u'S') + u"\"",
-      // The quotes are not dropped: this one has a character too many.
-      u"\"" + std::u16string(LongestSerial, u'S'),
-      std::u16string(100000, u'S'),
-  };
-  for (const std::u16string &Serial : Serials) {
-    SCOPED_TRACE(Serial.size());
-    const std::u16string Text = u"UsbWwid(1,2,3," + Serial + u")";
-    EFI_DEVICE_PATH_PROTOCOL *Node = nullptr;
-    EXPECT_EQ(ConvertTextToDeviceNode(Text.c_str(), &Node), EFI_BAD_BUFFER_SIZE);
-    EXPECT_EQ(Node, nullptr);
-    const std::u16string InPath = u"PciRoot(0)/Pci(0x14,0)/" + Text + u"/UsbClass()";
-    EXPECT_TRUE(ConvertedPath(InPath.c_str()).empty());
-  }
+      {__LINE__, Wwid(u"\"", u"\""), LongestSerial, 65534, SerialIsAllS},
+      // An opening quote alone is kept and counts.
+      {__LINE__, Wwid(u"\"", u""), LongestSerial - 1, 65534},
+  });
 }
 
 TEST_F(UsbNodeTest, ParsersReadNoFurtherThanTheirText) {
   ExpectParsedNodes(MESSAGING_DEVICE_PATH, {
-      {__LINE__, ParseUsbClassKeywordNode, u"", 11},
-      {__LINE__, ParseUsbClassKeywordNode, u"1,2,3", 11},
-      {__LINE__, ParseUsbTestAndMeasurementNode, u"1,2", 11},
-      {__LINE__, ParseUsbWwidNode, u"", 10},
-      {__LINE__, ParseUsbWwidNode, u"1,2,3,\"", 12},
-      {__LINE__, ParseUsbWwidNode, u"1,2,3,\"A", 14},
-      {__LINE__, ParseUsbWwidNode, u"1,2,3,\"A\"", 12},
+      {__LINE__, u"UsbClass", u"", 11},
+      {__LINE__, u"UsbClass", u"1,2,3", 11},
+      {__LINE__, u"UsbTestAndMeasurement", u"1,2", 11},
+      {__LINE__, u"UsbWwid", u"", 10},
+      {__LINE__, u"UsbWwid", u"1,2,3,\"", 12},
+      {__LINE__, u"UsbWwid", u"1,2,3,\"A", 14},
+      {__LINE__, u"UsbWwid", u"1,2,3,\"A\"", 12},
   });
 }
 

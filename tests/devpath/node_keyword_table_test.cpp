@@ -1,3 +1,5 @@
+#include "devpath/node_keyword_table.h"
+
 #include <set>
 #include <string>
 
@@ -121,30 +123,53 @@ constexpr KeywordNode KeywordNodes[] = {
     {u"BBS", u"", 5, 1, 9},       // 9 + description length
 };
 
-const NodeKeyword *FindRow(const char16_t *Keyword) {
-  for (UINTN Row = 0; Row < NodeKeywordCount; ++Row) {
-    if (std::u16string(NodeKeywordTable[Row].Keyword) == Keyword) return &NodeKeywordTable[Row];
+const KeywordNode *FindSample(const char16_t *Keyword) {
+  for (const KeywordNode &Sample : KeywordNodes) {
+    if (std::u16string(Sample.Keyword) == Keyword) return &Sample;
   }
   return nullptr;
 }
 
+std::string Narrow(const char16_t *Text) { return std::string(Text, Text + std::char_traits<char16_t>::length(Text)); }
+
 TEST_F(NodeKeywordTableTest, EveryRowHasASample) {
   ASSERT_EQ(sizeof(KeywordNodes) / sizeof(KeywordNodes[0]), NodeKeywordCount);
-  for (const KeywordNode &Expected : KeywordNodes) EXPECT_NE(FindRow(Expected.Keyword), nullptr);
+  for (UINTN Index = 0; Index < NodeKeywordCount; ++Index) {
+    EXPECT_NE(FindSample(NodeKeywordTable[Index].Keyword), nullptr) << Narrow(NodeKeywordTable[Index].Keyword);
+  }
 }
 
-TEST_F(NodeKeywordTableTest, EachKeywordBuildsItsNode) {
-  for (const KeywordNode &Expected : KeywordNodes) {
-    SCOPED_TRACE(
-        std::string(Expected.Keyword, Expected.Keyword + std::char_traits<char16_t>::length(Expected.Keyword)));
-    ASSERT_NE(FindRow(Expected.Keyword), nullptr);
-    std::u16string Text = std::u16string(Expected.Keyword) + u"(" + Expected.Parameters + u")";
+// Each row's node, built from its sample, is the node the sample expects and
+// the one the row states: its type and subtype, and its fixed length or, for
+// a variable node, at least its fixed part. Every field the keyword fixes
+// holds its value.
+TEST_F(NodeKeywordTableTest, EachRowBuildsTheNodeItStates) {
+  for (UINTN Index = 0; Index < NodeKeywordCount; ++Index) {
+    const NodeKeyword &Row = NodeKeywordTable[Index];
+    SCOPED_TRACE(Narrow(Row.Keyword));
+    const KeywordNode *Expected = FindSample(Row.Keyword);
+    ASSERT_NE(Expected, nullptr);
+    std::u16string Text = std::u16string(Row.Keyword) + u"(" + Expected->Parameters + u")";
     EFI_DEVICE_PATH_PROTOCOL *Node = nullptr;
     ASSERT_EQ(ConvertTextToDeviceNode(Text.c_str(), &Node), EFI_SUCCESS);
     ASSERT_NE(Node, nullptr);
-    EXPECT_EQ(Node->Type, Expected.Type);
-    EXPECT_EQ(Node->SubType, Expected.SubType);
-    EXPECT_EQ(NodeLength(Node), Expected.Length);
+    EXPECT_EQ(Node->Type, Expected->Type);
+    EXPECT_EQ(Node->SubType, Expected->SubType);
+    EXPECT_EQ(NodeLength(Node), Expected->Length);
+    switch (Row.Shape) {
+      case NodeShape::Fixed:
+        EXPECT_EQ(NodeLength(Node), Row.Length);
+        EXPECT_TRUE(HoldsFixedFieldsOf(Node, Row));
+        break;
+      case NodeShape::Variable:
+        EXPECT_GE(NodeLength(Node), Row.Length);
+        EXPECT_TRUE(HoldsFixedFieldsOf(Node, Row));
+        break;
+      case NodeShape::Generic:
+        // The sample gives the subtype, and for "Path" the type.
+        if (Row.Type != 0) EXPECT_EQ(Node->Type, Row.Type);
+        break;
+    }
     FreeBuffer(Node);
   }
 }
@@ -152,13 +177,15 @@ TEST_F(NodeKeywordTableTest, EachKeywordBuildsItsNode) {
 // The node's allocation is the only one a parser makes: when it fails the
 // parser reports it and leaves nothing behind.
 TEST_F(NodeKeywordTableTest, EachParserReportsAFailedAllocation) {
-  for (const KeywordNode &Expected : KeywordNodes) {
-    SCOPED_TRACE(
-        std::string(Expected.Keyword, Expected.Keyword + std::char_traits<char16_t>::length(Expected.Keyword)));
-    std::u16string Parameters(Expected.Parameters);
+  for (UINTN Index = 0; Index < NodeKeywordCount; ++Index) {
+    const NodeKeyword &Row = NodeKeywordTable[Index];
+    SCOPED_TRACE(Narrow(Row.Keyword));
+    const KeywordNode *Sample = FindSample(Row.Keyword);
+    ASSERT_NE(Sample, nullptr);
+    std::u16string Parameters(Sample->Parameters);
     EFI_DEVICE_PATH_PROTOCOL *Node = reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(1);
     Sim.Pool().FailAllocation(1);
-    EXPECT_EQ(FindRow(Expected.Keyword)->Parser(Parameters.data(), &Node), EFI_OUT_OF_RESOURCES);
+    EXPECT_EQ(Row.Parser(Row, Parameters.data(), &Node), EFI_OUT_OF_RESOURCES);
     EXPECT_EQ(Node, nullptr);
     Sim.Pool().FailAllocation(0);
   }

@@ -86,6 +86,16 @@ std::vector<Story> Stories() {
          P.Sim.Clock().SetTimeOfDay(9, 45, 1);
        },
        First, Staging(&Second)},
+      {"staging after a retrieval",
+       [](Platform &P) {
+         StageFirst(P);
+         P.StartEnabled();
+         ASSERT_EQ(P.Request(RequestLocateStored), EFI_SUCCESS);
+         ASSERT_EQ(P.Load(255, nullptr), EFI_SUCCESS);
+         ASSERT_EQ(P.Store->DeleteCapsuleFile(P.Store), EFI_SUCCESS);
+         P.Reset();
+       },
+       {}, Staging(&Second)},
       {"retrieval", StageFirst, First, Retrieval},
   };
 }

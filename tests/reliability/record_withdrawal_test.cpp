@@ -1,5 +1,6 @@
 // A save first withdraws the hand-off record that may name the file it is
-// about to replace; a record read whole that names another file stays.
+// about to replace; a record read whole that names another file stays, and
+// without a record nothing is deleted.
 #include <cstring>
 
 #include "service/hand_off_variables.h"
@@ -39,7 +40,11 @@ TEST(RecordWithdrawal, OnlyARecordNamingAnotherFileSurvivesASave) {
     if (!Test.Record.empty()) {
       P.Sim.Variables().Put(RecordVariable, CapsuleVariableGuid, CapsuleVariableAttributes, Test.Record);
     }
+    UINTN SetsBefore = P.Sim.Variables().SetFaults().CallCount();
     EXPECT_EQ(P.Save({MakeCapsule(0x40, 1)}), EFI_SUCCESS);
+    // Only a record that goes costs a SetVariable.
+    bool Deleted = !Test.Record.empty() && !Test.Kept;
+    EXPECT_EQ(P.Sim.Variables().SetFaults().CallCount() - SetsBefore, Deleted ? 1u : 0u);
     const SimulatedVariables::Variable *Left = P.Sim.Variables().Find(RecordVariable, CapsuleVariableGuid);
     EXPECT_EQ(Left != nullptr, Test.Kept);
     if (Left != nullptr) EXPECT_EQ(Left->Data, Test.Record);

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <fstream>
 
-#include "service/capsule_staging.h"
 #include "service/hand_off_variables.h"
 #include "simulator/device_path_bytes.h"
 

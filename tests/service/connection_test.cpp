@@ -63,7 +63,7 @@ TEST(Connection, WithoutAListEverythingIsConnectedWhileDriversAppear) {
     F.Sim.Connections().ScriptDispatch(Case.Dispatches);
     if (Case.LocateFails) F.Sim.Handles().LocateHandleBufferFaults().Arm(1, EFI_OUT_OF_RESOURCES);
     std::vector<EFI_HANDLE> All = F.Sim.Handles().Handles();
-    EXPECT_EQ(BringUpDevices(NoRows), EFI_SUCCESS);
+    BringUpDevices(NoRows);
 
     std::vector<Service> Expected;
     std::vector<Connect> Connections;
@@ -187,7 +187,7 @@ TEST(Connection, AWholeMatchIsConnectedOnceWithTheRowsRecursiveFlag) {
     SimulatedVolume &Volume = F.AddVolume(4);
     const ConnectListRow Rows[] = {{u"PciRoot(0)/Pci(4,0)/HD(1,MBR,0x1234,0x800,0x1000)", Recursive},
                                    {nullptr, FALSE}};
-    EXPECT_EQ(BringUpDevices(Rows), EFI_SUCCESS);
+    BringUpDevices(Rows);
     ExpectConnections(F.Connections(), {{Volume.Handle(), false, {}, Recursive}});
     EXPECT_EQ(F.ServiceOrder(), (std::vector<Service>{Service::ConnectController, Service::Dispatch, Service::Stall}));
   }
@@ -199,7 +199,7 @@ TEST(Connection, AFailingConnectionIsRetriedWhileDriversAppear) {
   F.Sim.Connections().ScriptConnect(Volume.Handle(), {EFI_NOT_FOUND, EFI_NOT_FOUND, EFI_NOT_FOUND});
   F.Sim.Connections().ScriptDispatch({EFI_SUCCESS, EFI_SUCCESS});
   const ConnectListRow Rows[] = {{u"PciRoot(0)/Pci(4,0)/HD(1,MBR,0x1234,0x800,0x1000)", TRUE}, {nullptr, FALSE}};
-  EXPECT_EQ(BringUpDevices(Rows), EFI_SUCCESS);
+  BringUpDevices(Rows);
   using S = Service;
   EXPECT_EQ(F.ServiceOrder(), (std::vector<Service>{S::ConnectController, S::Dispatch, S::ConnectController,
                                                     S::Dispatch, S::ConnectController, S::Dispatch, S::Dispatch,
@@ -213,7 +213,7 @@ TEST(Connection, RowsThatDoNotConvertArePassedOver) {
                                  {u"PciRoot(0)/Pci(4,0)/HD(1,MBR,0x1234,0x800,0x1000)", TRUE},
                                  {nullptr, TRUE},
                                  {u"PciRoot(0)", TRUE}};  // behind the end of the table
-  EXPECT_EQ(BringUpDevices(Rows), EFI_SUCCESS);
+  BringUpDevices(Rows);
   ExpectConnections(F.Connections(), {{Volume.Handle(), false, {}, TRUE}});
   EXPECT_EQ(F.Sim.Pool().LiveBlocks().size(), 2u);
 }
@@ -223,7 +223,7 @@ TEST(Connection, WithoutDxeServicesTheListedBranchGoesStraightToTheStall) {
   SimulatedVolume &Volume = F.AddVolume(4);
   F.Sim.Connections().ScriptConnect(Volume.Handle(), {EFI_NOT_FOUND});
   const ConnectListRow Rows[] = {{u"PciRoot(0)/Pci(4,0)/HD(1,MBR,0x1234,0x800,0x1000)", TRUE}, {nullptr, FALSE}};
-  EXPECT_EQ(BringUpDevices(Rows), EFI_SUCCESS);
+  BringUpDevices(Rows);
   EXPECT_EQ(F.ServiceOrder(), (std::vector<Service>{Service::ConnectController, Service::Stall}));
 }
 
@@ -343,11 +343,11 @@ TEST(Connection, AllocationFailuresOnlyShortenTheWork) {
           F.Sim.Pci().AddDevice(HeaderOfClass(1, 6, 1), DevicePath({PciRootNode(), PciNode(2)}));
           F.AddVolume(4);
         },
-        [Table](ServiceFixture &) { return BringUpDevices(Table); },
-        [](ServiceFixture &F, EFI_STATUS Status) {
-          EXPECT_EQ(Status, EFI_SUCCESS);
-          EXPECT_EQ(F.Sim.Calls().Of(Service::Stall).size(), 1u);
-        });
+        [Table](ServiceFixture &) {
+          BringUpDevices(Table);
+          return EFI_SUCCESS;
+        },
+        [](ServiceFixture &F, EFI_STATUS) { EXPECT_EQ(F.Sim.Calls().Of(Service::Stall).size(), 1u); });
   }
 }
 

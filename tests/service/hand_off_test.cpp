@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "service/hand_off_variables.h"
+#include "support/text_readers.h"
 #include "tests/service/service_fixture.h"
 
 namespace {
@@ -37,6 +38,21 @@ TEST(HandOff, CommitWritesTheRecordByteForByte) {
   EXPECT_EQ(Flag->Data, Bytes(8, 0));
 }
 
+// The GUID the service stores under, the bytes and the text that the public
+// header gives OS tools: one value, {711C703F-C285-4B10-A3B0-36ECBD3C8BE2}.
+TEST(HandOff, TheVariableGuidIsOneValueAsFieldsBytesAndText) {
+  const EFI_GUID Expected = {0x711C703F, 0xC285, 0x4B10, {0xA3, 0xB0, 0x36, 0xEC, 0xBD, 0x3C, 0x8B, 0xE2}};
+  EXPECT_TRUE(SameGuid(CapsuleVariableGuid, Expected));
+  const UINT8 Stored[] = CAPSULE_VARIABLE_GUID_BYTES;
+  ASSERT_EQ(sizeof(Stored), sizeof(EFI_GUID));
+  EXPECT_EQ(memcmp(&Expected, Stored, sizeof(Stored)), 0);
+  const std::string Text = CAPSULE_VARIABLE_GUID_TEXT;
+  const std::u16string WideText(Text.begin(), Text.end());
+  EFI_GUID FromText = {};
+  ASSERT_EQ(ParseGuidText(WideText.c_str(), &FromText), EFI_SUCCESS);
+  EXPECT_TRUE(SameGuid(FromText, Expected));
+}
+
 TEST(HandOff, ImageSizesOf4GiBAndMoreKeepTheirLow32Bits) {
   const struct {
     int Line;
@@ -69,6 +85,83 @@ TEST(HandOff, AFailingWriteEndsWithItsStatus) {
   }
 }
 
+// Only a flag that is already 8 zero bytes under attributes 7 is left as it
+// is; anything else, an unreadable one included, is written.
+TEST(HandOff, CommitWritesTheFlagOnlyWhenItDiffers) {
+  Bytes One(8, 0);
+  One[0] = 1;
+  const struct {
+    int Line;
+    Bytes Flag;  // empty: none
+    UINTN FailingGet;  // 0: none
+    UINTN SetVariables;
+  } Cases[] = {
+      {__LINE__, {}, 0, 2},
+      {__LINE__, Bytes(8, 0), 0, 1},
+      {__LINE__, One, 0, 2},
+      {__LINE__, Bytes(4, 0), 0, 2},
+      {__LINE__, Bytes(16, 0), 0, 2},
+      {__LINE__, Bytes(8, 0), 1, 2},
+  };
+  for (const auto &Case : Cases) {
+    SCOPED_TRACE(testing::Message() << "line " << Case.Line);
+    ServiceFixture F;
+    if (!Case.Flag.empty()) {
+      F.Sim.Variables().Put(HandOffFlagName, CapsuleVariableGuid, CapsuleVariableAttributes, Case.Flag);
+    }
+    if (Case.FailingGet != 0) F.Sim.Variables().GetFaults().Arm(Case.FailingGet, EFI_DEVICE_ERROR);
+    CHAR16 Name[64] = u"\\BIOS_000000.cap";
+    UINTN SetsBefore = F.Sim.Variables().SetFaults().CallCount();
+    ASSERT_EQ(WriteHandOffVariables(0x40, Name), EFI_SUCCESS);
+    EXPECT_EQ(F.Sim.Variables().SetFaults().CallCount() - SetsBefore, Case.SetVariables);
+    EXPECT_EQ(*F.Variable(HandOffRecordName), MakeRecord(Name, 0x40));
+    EXPECT_EQ(*F.Variable(HandOffFlagName), Bytes(8, 0));
+  }
+}
+
+// Each SetVariable may cost the firmware a rewrite of its whole store: a
+// staging writes only what changes.
+TEST(HandOff, StagingWritesOnlyTheVariablesThatChange) {
+  enum class Earlier { Nothing, Retrieved, Committed };
+  const std::vector<Bytes> First = {MakeCapsule(0x40, 1)};
+  const std::vector<Bytes> Second = {MakeCapsule(0x90, 2), MakeCapsule(0x50, 3)};
+  const struct {
+    int Line;
+    Earlier Before;  // what the boot before left
+    bool SameName;   // the staging names its file as that boot did
+    UINTN SetVariables;
+  } Cases[] = {
+      {__LINE__, Earlier::Nothing, false, 2},    // record and flag
+      {__LINE__, Earlier::Retrieved, false, 1},  // the record only
+      {__LINE__, Earlier::Committed, false, 1},  // the other file's record stays until replaced
+      {__LINE__, Earlier::Committed, true, 2},   // the record naming the file withdrawn first
+  };
+  for (const auto &Case : Cases) {
+    SCOPED_TRACE(testing::Message() << "line " << Case.Line);
+    ServiceFixture F;
+    F.AddVolume(1);
+    if (Case.Before != Earlier::Nothing) {
+      F.StartEnabled();
+      F.Stage(First);
+      F.ResetPlatform();
+    }
+    if (Case.Before == Earlier::Retrieved) {
+      std::vector<Bytes> Loaded;
+      ASSERT_EQ(F.Retrieve(&Loaded), EFI_SUCCESS);
+      F.ResetPlatform();
+    }
+    F.Sim.Clock().SetTimeOfDay(9, 45, Case.SameName ? 1 : 2);
+    F.StartEnabled();
+    UINTN SetsBefore = F.Sim.Variables().SetFaults().CallCount();
+    F.Stage(Second);
+    EXPECT_EQ(F.Sim.Variables().SetFaults().CallCount() - SetsBefore, Case.SetVariables);
+    F.ResetPlatform();
+    std::vector<Bytes> Loaded;
+    ASSERT_EQ(F.Retrieve(&Loaded), EFI_SUCCESS);
+    EXPECT_EQ(Loaded, Second);
+  }
+}
+
 Bytes RecordWithNameBytes(const Bytes &NameField, UINTN Size = 160) {
   Bytes Record(Size, 0);
   std::copy(NameField.begin(), NameField.begin() + std::min(NameField.size(), Size - 32), Record.begin() + 32);
@@ -89,6 +182,8 @@ TEST(HandOff, ReadRecordTakesTheNameUpToItsNul) {
   Reserved3Set[31] = 0xFF;
   Bytes NoNul = RecordWithNameBytes(Repeated(64, u'A'));  // 64 characters, the NUL would be at 160
   NoNul.resize(160);
+  // The same 64 characters in a longer record, with zeros behind the field.
+  Bytes NoNulInField = RecordWithNameBytes(Repeated(64, u'A'), 200);
   Bytes Longer = MakeRecord(TimeName, 0x40);
   Longer.resize(200, 0xEE);
   Bytes Empty34 = RecordWithNameBytes({0, 0}, 34);
@@ -108,13 +203,20 @@ TEST(HandOff, ReadRecordTakesTheNameUpToItsNul) {
       {__LINE__, Empty34, EFI_SUCCESS, u""},
       {__LINE__, RecordWithNameBytes(TextBytes(u"\\A"), 38), EFI_SUCCESS, u"\\A"},
       {__LINE__, Straddling, EFI_SUCCESS, std::u16string(u"A") + char16_t(0x4200)},
+      // A character with a zero low byte is no NUL: the name goes on behind it.
+      {__LINE__, RecordWithNameBytes(TextBytes(u"\\A\u0100B")), EFI_SUCCESS, u"\\A\u0100B"},
       {__LINE__, FirstByteSet, EFI_UNSUPPORTED, u""},
       {__LINE__, EighthByteSet, EFI_UNSUPPORTED, u""},
       {__LINE__, NoNul, EFI_UNSUPPORTED, u""},
+      {__LINE__, NoNulInField, EFI_UNSUPPORTED, u""},
       {__LINE__, HalfNul, EFI_UNSUPPORTED, u""},
       {__LINE__, RecordWithNameBytes(TextBytes(u"\\A"), 37), EFI_UNSUPPORTED, u""},  // NUL cut off
       {__LINE__, Bytes(33, 0), EFI_UNSUPPORTED, u""},
       {__LINE__, Bytes(32, 0), EFI_UNSUPPORTED, u""},
+      {__LINE__, Bytes(31, 0), EFI_UNSUPPORTED, u""},  // ends before the name field
+      {__LINE__, Bytes(30, 0), EFI_UNSUPPORTED, u""},
+      {__LINE__, Bytes(7, 0), EFI_UNSUPPORTED, u""},  // ends inside Reserved1
+      {__LINE__, Bytes(2, 0), EFI_UNSUPPORTED, u""},
       {__LINE__, Bytes(1, 0), EFI_UNSUPPORTED, u""},
   };
   for (const auto &Case : Cases) {

@@ -51,7 +51,7 @@ TEST(Sequences, CapsulesStagedBeforeTheResetComeBackAfterIt) {
     auto BringUp = [&] {
       if (!Case.ConnectList) return;
       F.Sim.Pci().AddRootBridge(DevicePath({PciRootNode()}));
-      EXPECT_EQ(BringUpDevices(Rows), EFI_SUCCESS);
+      BringUpDevices(Rows);
       EXPECT_FALSE(F.Sim.Calls().Of(Service::ConnectController).empty());
     };
 
@@ -164,6 +164,35 @@ TEST(Sequences, ASecondRetrievalFindsNothing) {
   F.ResetPlatform();
   EXPECT_EQ(F.Retrieve(&Loaded), EFI_UNSUPPORTED);
   EXPECT_TRUE(F.Sim.Volumes()[0].FileNames().empty());
+}
+
+// A commit without a save records the empty file that preparing left. After
+// the reset it is refused as corrupt and stays open, so that it can be
+// deleted, whatever the pool gives for 0 bytes.
+TEST(Sequences, AnEmptyFileCommittedWithoutASaveCanBeDeleted) {
+  for (auto Answer : {SimulatedPool::ZeroSizeAnswer::Block, SimulatedPool::ZeroSizeAnswer::Null}) {
+    SCOPED_TRACE(Answer == SimulatedPool::ZeroSizeAnswer::Null ? "AllocatePool(0) gives null" : "it gives a block");
+    ServiceFixture F;
+    F.Sim.Pool().AnswerZeroSize(Answer);
+    F.AddVolume(1);
+    F.StartEnabled();
+    ASSERT_EQ(F.Request(RequestPrepareNew), EFI_SUCCESS);
+    ASSERT_EQ(F.Request(RequestCommit), EFI_SUCCESS);
+    EXPECT_EQ(*F.Variable(HandOffRecordName), MakeRecord(TimeName, 0));
+    F.ResetPlatform();
+
+    F.InstallEnabler();
+    ASSERT_EQ(F.StartDriver(), EFI_SUCCESS);
+    ASSERT_EQ(F.Request(RequestEnable), EFI_SUCCESS);
+    ASSERT_EQ(F.Request(RequestLocateStored), EFI_SUCCESS);
+    std::vector<Bytes> Loaded;
+    UINTN Count = 0;
+    EXPECT_EQ(F.Load(4, &Loaded, &Count), EFI_VOLUME_CORRUPTED);
+    EXPECT_EQ(Count, 4u);
+    EXPECT_EQ(F.Request(RequestQueryFile), EFI_SUCCESS);
+    EXPECT_EQ(F.Store->DeleteCapsuleFile(F.Store), EFI_SUCCESS);
+    EXPECT_TRUE(F.Sim.Volumes()[0].FileNames().empty());
+  }
 }
 
 TEST(Sequences, AllocationFailuresInTheRequestsLeaveNothingBehind) {

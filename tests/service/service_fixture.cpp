@@ -39,6 +39,20 @@ Bytes MakeCapsule(UINT32 Size, UINT8 Seed) {
   return Capsule;
 }
 
+Bytes CombinedHeader(UINT8 Count, UINT8 Version) {
+  Bytes Header(16, 0);
+  memcpy(Header.data(), "LSPC", 4);
+  Header[4] = Version;
+  Header[5] = Count;
+  return Header;
+}
+
+Bytes Join(std::initializer_list<Bytes> Parts) {
+  Bytes All;
+  for (const Bytes &Part : Parts) All.insert(All.end(), Part.begin(), Part.end());
+  return All;
+}
+
 Bytes TextBytes(const std::u16string &Text) {
   Bytes Result;
   for (char16_t Character : Text) {
@@ -64,13 +78,35 @@ UINT32 Uint32At(const UINT8 *Data, UINTN Offset) {
   return Value;
 }
 
-ServiceFixture::ServiceFixture() { Sim.Clock().SetTimeOfDay(9, 45, 1); }
+ServiceFixture::ServiceFixture() {
+  Sim.Clock().SetTimeOfDay(9, 45, 1);
+  Sim.Pool().WatchAllocations([this] { NoteImage(); });
+}
+
+ServiceFixture::~ServiceFixture() { ExpectOnlyWhatTheServiceKeeps(); }
+
+void ServiceFixture::ExpectOnlyWhatTheServiceKeeps() {
+  EXPECT_TRUE(Sim.Faults().empty()) << testing::PrintToString(Sim.Faults());
+  EFI_FILE_PROTOCOL *Kept = Store != nullptr ? Instance().CapsuleFile : nullptr;
+  EXPECT_EQ(Sim.Volumes().OpenFileCount(), Kept != nullptr ? 1u : 0u) << "open files";
+  if (Kept != nullptr) EXPECT_TRUE(Sim.Volumes().IsOpen(Kept));
+  NoteImage();
+  EXPECT_TRUE(NewBlocks({}).empty()) << "leaked pool blocks";
+}
+
+void ServiceFixture::NoteImage() {
+  // A freed image's address may come back as a block that is not one.
+  const auto &Live = Sim.Pool().LiveBlocks();
+  for (auto Kept = Images.begin(); Kept != Images.end();) Kept = Live.count(*Kept) != 0 ? std::next(Kept) : Images.erase(Kept);
+  if (Store != nullptr && Instance().Image != nullptr) Images.insert(Instance().Image);
+}
 
 void ServiceFixture::InstallEnabler() {
   Sim.Handles().AddProtocol(Sim.Handles().NewHandle(), EnablerProtocolGuid, &EnablerInterface);
 }
 
 EFI_STATUS ServiceFixture::StartDriver() {
+  Sim.ClearDriverTables();
   EFI_HANDLE Image = Sim.Handles().NewHandle();
   EFI_STATUS Status = CapsuleFileStoreEntry(Image, Sim.SystemTable());
   Store = nullptr;
@@ -88,9 +124,10 @@ void ServiceFixture::StartEnabled() {
 }
 
 void ServiceFixture::ResetPlatform() {
-  EXPECT_TRUE(Sim.Faults().empty());
+  ExpectOnlyWhatTheServiceKeeps();
   Sim.Reset();
   Store = nullptr;
+  Images.clear();
 }
 
 EFI_STATUS ServiceFixture::Save(const std::vector<Bytes> &Capsules) {
@@ -151,9 +188,9 @@ std::vector<VOID *> ServiceFixture::NewBlocks(const std::map<VOID *, SimulatedPo
   std::vector<VOID *> Added;
   for (const auto &Entry : const_cast<FirmwareSimulator &>(Sim).Pool().LiveBlocks()) {
     if (Before.count(Entry.first) != 0) continue;
-    // What the service keeps by design: its instance, name buffer and image.
+    // What the service keeps by design: its instance, name buffer and images.
     if (Store != nullptr && (Entry.first == &Instance() || Entry.first == Instance().FileName ||
-                             Entry.first == Instance().Image)) {
+                             Entry.first == Instance().Image || Images.count(Entry.first) != 0)) {
       continue;
     }
     Added.push_back(Entry.first);

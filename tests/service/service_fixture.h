@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,10 @@ Bytes DiskVolumePath(UINT8 Device, UINT32 Partition = 1);
 // A capsule of Size bytes (at least its header): a GUID built from Seed, then
 // HeaderSize 28, Flags 0, CapsuleImageSize Size, then bytes counting from Seed.
 Bytes MakeCapsule(UINT32 Size, UINT8 Seed);
+// A combined capsule header: "LSPC", Version, Count, ten zero bytes.
+Bytes CombinedHeader(UINT8 Count, UINT8 Version = 1);
+// The parts one after another.
+Bytes Join(std::initializer_list<Bytes> Parts);
 // The bytes of a UCS-2 text and its NUL.
 Bytes TextBytes(const std::u16string &Text);
 // A DiskCapsuleRecord image: 160 bytes, ImageSize and the name with its NUL.
@@ -35,9 +41,13 @@ UINT32 Uint32At(const UINT8 *Data, UINTN Offset);
 
 EFI_STATUS ListCapsules(CapsuleFileStoreProtocol *Store, std::vector<EFI_CAPSULE_HEADER *> &List, UINTN *Count);
 
+// On destruction it checks what every service test must leave: no fault
+// recorded by the simulator, no open file but the capsule file the service
+// keeps, and no pool block but those the service keeps by design.
 class ServiceFixture {
  public:
   ServiceFixture();
+  ~ServiceFixture();
   ServiceFixture(const ServiceFixture &) = delete;
   ServiceFixture &operator=(const ServiceFixture &) = delete;
 
@@ -48,13 +58,15 @@ class ServiceFixture {
     return Sim.Volumes().Add(DiskVolumePath(Device, Partition));
   }
   void InstallEnabler();
-  // Runs CapsuleFileStoreEntry and finds the protocol as a consumer would.
+  // Runs CapsuleFileStoreEntry, with the driver's table references cleared
+  // first, and finds the protocol as a consumer would.
   EFI_STATUS StartDriver();
   // Enabler, driver, RequestEnable.
   void StartEnabled();
   CapsuleFileStoreInstance &Instance() const { return *InstanceFromInterface(Store); }
   EFI_STATUS Request(INT64 Code) { return Store->Request(Store, static_cast<INT32>(Code), 0, 0); }
-  // A platform reset: the driver is gone until it is started again.
+  // A platform reset: the driver is gone until it is started again. What
+  // the boot left is checked first, since the reset clears it.
   void ResetPlatform();
 
   EFI_STATUS Save(const std::vector<Bytes> &Capsules);
@@ -72,11 +84,20 @@ class ServiceFixture {
     Sim.Variables().Put(HandOffRecordName, CapsuleVariableGuid, CapsuleVariableAttributes, std::move(Record));
   }
   std::vector<Service> ServiceOrder() const;
-  // Live pool blocks other than those in Before and those the service keeps.
+  // Live pool blocks other than those in Before and those the service keeps:
+  // its instance, its name buffer and every image buffer it has held.
   std::vector<VOID *> NewBlocks(const std::map<VOID *, SimulatedPool::Block> &Before) const;
 
  private:
+  // No simulator fault, no open file but the capsule file, no pool block but
+  // those NewBlocks passes over.
+  void ExpectOnlyWhatTheServiceKeeps();
+  // Notes the instance's image buffer; the pool calls it before every
+  // allocation, since a new image is allocated before it replaces the old.
+  void NoteImage();
+
   UINT8 EnablerInterface = 0;
+  std::set<VOID *> Images;
 };
 
 // Runs Operation on a fresh fixture for every allocation it makes, failing

@@ -1,28 +1,14 @@
 // Writing capsules into the capsule file and reading them back.
 #include <cstring>
-#include <memory>
 
-#include "service/capsule_staging.h"
+#include "service/capsule_file.h"
 #include "service/service_operations.h"
+#include "support/pool.h"
 #include "tests/service/service_fixture.h"
 
 namespace {
 
 const std::u16string TimeName = u"\\BIOS_094501.cap";
-
-Bytes Join(std::initializer_list<Bytes> Parts) {
-  Bytes All;
-  for (const Bytes &Part : Parts) All.insert(All.end(), Part.begin(), Part.end());
-  return All;
-}
-
-Bytes CombinedHeader(UINT8 Count) {
-  Bytes Header(16, 0);
-  memcpy(Header.data(), "LSPC", 4);
-  Header[4] = 1;
-  Header[5] = Count;
-  return Header;
-}
 
 // A capsule whose GUID begins with the bytes "LSPC".
 Bytes LspcCapsule(UINT32 Size) {
@@ -85,35 +71,6 @@ TEST(Staging, CapsulesAreLaidOutAsTheFileFormatSays) {
   }
 }
 
-// The combine step checks its buffer itself: the header counts as well.
-TEST(Staging, CombineRefusesABufferTooSmall) {
-  Bytes A = MakeCapsule(0x40, 1), B = MakeCapsule(0x30, 2);
-  EFI_CAPSULE_HEADER *List[] = {reinterpret_cast<EFI_CAPSULE_HEADER *>(A.data()),
-                                reinterpret_cast<EFI_CAPSULE_HEADER *>(B.data())};
-  const struct {
-    int Line;
-    UINTN Count;
-    BOOLEAN WithHeader;
-    UINTN BufferSize;
-    EFI_STATUS Expected;
-  } Cases[] = {
-      {__LINE__, 1, FALSE, 0x40, EFI_SUCCESS},        {__LINE__, 1, FALSE, 0x3F, EFI_OUT_OF_RESOURCES},
-      {__LINE__, 1, TRUE, 0x50, EFI_SUCCESS},         {__LINE__, 1, TRUE, 0x4F, EFI_OUT_OF_RESOURCES},
-      {__LINE__, 2, TRUE, 0x80, EFI_SUCCESS},         {__LINE__, 2, TRUE, 0x7F, EFI_OUT_OF_RESOURCES},
-      {__LINE__, 1, TRUE, 15, EFI_OUT_OF_RESOURCES},  {__LINE__, 1, TRUE, 0, EFI_OUT_OF_RESOURCES},
-      {__LINE__, 1, FALSE, 0, EFI_OUT_OF_RESOURCES},
-  };
-  for (const auto &Case : Cases) {
-    SCOPED_TRACE(testing::Message() << "line " << Case.Line);
-    // An exact-size heap block: AddressSanitizer sees any byte written past it.
-    std::unique_ptr<UINT8[]> Buffer(new UINT8[Case.BufferSize == 0 ? 1 : Case.BufferSize]);
-    UINTN Size = Case.BufferSize;
-    EXPECT_EQ(CombineCapsules(Buffer.get(), &Size, List, Case.Count, Case.WithHeader), Case.Expected);
-    // The success rows fill their buffer exactly; a refusal leaves the slot.
-    EXPECT_EQ(Size, Case.BufferSize);
-  }
-}
-
 TEST(Staging, OneCapsuleIsListedAtTheStartOfTheBufferRead) {
   Stored F(MakeCapsule(0x40, 1));
   std::vector<EFI_CAPSULE_HEADER *> List(1, nullptr);
@@ -140,6 +97,53 @@ TEST(Staging, AListTooSmallReportsTheCountNeeded) {
   EXPECT_EQ(reinterpret_cast<UINT8 *>(List[1]), F.Instance().Image + 0x50);
   EXPECT_EQ(F.Sim.Volumes().OpenFileCount(), 1u);  // the first read's handle was closed
   EXPECT_TRUE(F.Sim.Faults().empty());
+}
+
+// An image that a too-small list left unlisted has handed out no pointer, so
+// whatever image replaces it frees it; an image whose capsules were listed
+// stays, as the consumer may still hold them. Asking again with a larger list
+// keeps one image, not two.
+TEST(Staging, OnlyAnImageNothingWasListedFromIsFreedWhenReplaced) {
+  const Bytes A = MakeCapsule(0x40, 1), B = MakeCapsule(0x60, 2);
+  enum class Next { LoadWithRoom, LoadTooSmall, Save };
+  const struct {
+    int Line;
+    UINTN FirstRoom;
+    Next Then;
+    bool FirstFreed;
+  } Cases[] = {
+      {__LINE__, 1, Next::LoadWithRoom, true},   // the documented ask-again pattern
+      {__LINE__, 1, Next::LoadTooSmall, true},
+      {__LINE__, 1, Next::Save, true},
+      {__LINE__, 2, Next::LoadWithRoom, false},  // capsules handed out
+      {__LINE__, 2, Next::LoadTooSmall, false},
+      {__LINE__, 2, Next::Save, false},
+  };
+  for (const auto &Case : Cases) {
+    SCOPED_TRACE(testing::Message() << "line " << Case.Line);
+    Stored F(Join({CombinedHeader(2), A, B}));
+    std::vector<EFI_CAPSULE_HEADER *> List(2, nullptr);
+    UINTN Count = Case.FirstRoom;
+    EXPECT_EQ(F.Store->LoadCapsules(F.Store, List.data(), &Count),
+              Case.FirstRoom < 2 ? EFI_OUT_OF_RESOURCES : EFI_SUCCESS);
+    UINT8 *First = F.Instance().Image;
+    ASSERT_NE(First, nullptr);
+
+    Count = Case.Then == Next::LoadWithRoom ? 2 : 1;
+    EFI_STATUS Status = Case.Then == Next::Save ? F.Save({A}) : F.Store->LoadCapsules(F.Store, List.data(), &Count);
+    EXPECT_EQ(Status, Case.Then == Next::LoadTooSmall ? EFI_OUT_OF_RESOURCES : EFI_SUCCESS);
+    UINT8 *Second = F.Instance().Image;
+    ASSERT_NE(Second, First);
+
+    const auto &Blocks = F.Sim.Pool().LiveBlocks();
+    EXPECT_EQ(Blocks.count(First), Case.FirstFreed ? 0u : 1u);
+    EXPECT_EQ(Blocks.count(Second), 1u);
+    if (Case.Then == Next::LoadWithRoom) {
+      EXPECT_EQ(reinterpret_cast<UINT8 *>(List[0]), Second + 16);
+      EXPECT_EQ(Blocks.size(), Case.FirstFreed ? 3u : 4u) << "instance, name buffer and the images kept";
+    }
+    EXPECT_TRUE(F.Sim.Faults().empty());
+  }
 }
 
 TEST(Staging, ACombinedFileOfNoCapsulesListsNone) {
@@ -317,6 +321,8 @@ TEST(Staging, ACorruptFileIsRefusedWhole) {
     Bytes File;
   } Cases[] = {
       {__LINE__, {}},
+      {__LINE__, Bytes{'L'}},  // shorter than a signature
+      {__LINE__, Bytes{'L', 'S', 'P'}},
       {__LINE__, Bytes(A.begin(), A.begin() + 27)},
       {__LINE__, Long},
       {__LINE__, Tiny},
@@ -332,17 +338,21 @@ TEST(Staging, ACorruptFileIsRefusedWhole) {
       {__LINE__, Join({CombinedHeader(255), A})},
   };
   for (const auto &Case : Cases) {
-    SCOPED_TRACE(testing::Message() << "line " << Case.Line);
-    Stored F(Case.File);
-    std::vector<EFI_CAPSULE_HEADER *> List(4, nullptr);
-    UINTN Count = 4;
-    EXPECT_EQ(F.Store->LoadCapsules(F.Store, List.data(), &Count), EFI_VOLUME_CORRUPTED);
-    EXPECT_EQ(Count, 4u);
-    EXPECT_EQ(List, std::vector<EFI_CAPSULE_HEADER *>(4, nullptr));
-    EXPECT_NE(F.Instance().CapsuleFile, nullptr);
-    EXPECT_EQ(F.Store->DeleteCapsuleFile(F.Store), EFI_SUCCESS);
-    EXPECT_EQ(F.Volume.File(TimeName), nullptr);
-    EXPECT_TRUE(F.Sim.Faults().empty());
+    for (auto Answer : {SimulatedPool::ZeroSizeAnswer::Block, SimulatedPool::ZeroSizeAnswer::Null}) {
+      SCOPED_TRACE(testing::Message() << "line " << Case.Line << ", AllocatePool(0) gives "
+                                      << (Answer == SimulatedPool::ZeroSizeAnswer::Null ? "null" : "a block"));
+      Stored F(Case.File);
+      F.Sim.Pool().AnswerZeroSize(Answer);
+      std::vector<EFI_CAPSULE_HEADER *> List(4, nullptr);
+      UINTN Count = 4;
+      EXPECT_EQ(F.Store->LoadCapsules(F.Store, List.data(), &Count), EFI_VOLUME_CORRUPTED);
+      EXPECT_EQ(Count, 4u);
+      EXPECT_EQ(List, std::vector<EFI_CAPSULE_HEADER *>(4, nullptr));
+      EXPECT_NE(F.Instance().CapsuleFile, nullptr);
+      EXPECT_EQ(F.Store->DeleteCapsuleFile(F.Store), EFI_SUCCESS);
+      EXPECT_EQ(F.Volume.File(TimeName), nullptr);
+      EXPECT_TRUE(F.Sim.Faults().empty());
+    }
   }
 }
 
@@ -437,17 +447,18 @@ TEST(Staging, FreeSpaceFailsWithTheVolume) {
 // correctly, so their GetInfo is wrapped on the handles the service opens.
 enum class InfoAnswer { SizeQuerySucceeds, ShortSizeQuery, ShortAnswer };
 InfoAnswer Answer;
+UINTN AnswerSize;  // of the short size query or answer
 EFI_FILE_GET_INFO SimulatorGetInfo;
 EFI_SIMPLE_FILE_SYSTEM_PROTOCOL *RealVolume;
 
 EFI_STATUS EFIAPI MisansweringGetInfo(EFI_FILE_PROTOCOL *This, EFI_GUID *Type, UINTN *Size, VOID *Buffer) {
   if (Buffer == nullptr && Answer == InfoAnswer::SizeQuerySucceeds) return EFI_SUCCESS;
   if (Buffer == nullptr && Answer == InfoAnswer::ShortSizeQuery) {
-    *Size = 8;
+    *Size = AnswerSize;
     return EFI_BUFFER_TOO_SMALL;
   }
   EFI_STATUS Status = SimulatorGetInfo(This, Type, Size, Buffer);
-  if (Buffer != nullptr && Status == EFI_SUCCESS) *Size = 8;
+  if (Buffer != nullptr && Status == EFI_SUCCESS) *Size = AnswerSize;
   return Status;
 }
 
@@ -460,21 +471,42 @@ EFI_STATUS EFIAPI OpenVolumeWithMisansweringRoot(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL
   return Status;
 }
 
+// An answer must reach to the end of the field read: FreeSpace ends at byte
+// 32 of EFI_FILE_SYSTEM_INFO, FileSize at byte 16 of EFI_FILE_INFO.
 TEST(Staging, InformationTooShortForItsFieldIsRefused) {
-  for (InfoAnswer Case : {InfoAnswer::SizeQuerySucceeds, InfoAnswer::ShortSizeQuery, InfoAnswer::ShortAnswer}) {
-    SCOPED_TRACE(testing::Message() << "answer " << static_cast<int>(Case));
-    Answer = Case;
+  const struct {
+    int Line;
+    InfoAnswer Answer;
+    UINTN Size;
+    bool FreeSpaceRead;
+    bool FileInfoRead;
+  } Cases[] = {
+      {__LINE__, InfoAnswer::SizeQuerySucceeds, 0, false, false},
+      {__LINE__, InfoAnswer::ShortSizeQuery, 8, false, false},
+      {__LINE__, InfoAnswer::ShortSizeQuery, 31, false, false},  // and too small for the real answer
+      {__LINE__, InfoAnswer::ShortAnswer, 8, false, false},
+      {__LINE__, InfoAnswer::ShortAnswer, 15, false, false},
+      {__LINE__, InfoAnswer::ShortAnswer, 16, false, true},
+      {__LINE__, InfoAnswer::ShortAnswer, 31, false, true},
+      {__LINE__, InfoAnswer::ShortAnswer, 32, true, true},
+  };
+  for (const auto &Case : Cases) {
+    SCOPED_TRACE(testing::Message() << "line " << Case.Line);
+    Answer = Case.Answer;
+    AnswerSize = Case.Size;
     Prepared F;
     RealVolume = F.Volume.Interface();
     EFI_SIMPLE_FILE_SYSTEM_PROTOCOL Wrapped = {0x00010000, OpenVolumeWithMisansweringRoot};
     F.Instance().Volume = &Wrapped;
     UINT64 FreeSpace = 7;
-    EXPECT_EQ(F.Store->GetFreeSpace(F.Store, 0, 0, &FreeSpace), EFI_DEVICE_ERROR);
-    EXPECT_EQ(FreeSpace, 7u);
+    EXPECT_EQ(F.Store->GetFreeSpace(F.Store, 0, 0, &FreeSpace), Case.FreeSpaceRead ? EFI_SUCCESS : EFI_DEVICE_ERROR);
+    EXPECT_EQ(FreeSpace, Case.FreeSpaceRead ? SimulatedVolume::DefaultFreeSpace : 7u);
 
     EFI_FILE_PROTOCOL *Root = nullptr;
     ASSERT_EQ(OpenVolumeWithMisansweringRoot(&Wrapped, &Root), EFI_SUCCESS);
-    EXPECT_EQ(ReadFileInfo(Root), nullptr);
+    EFI_FILE_INFO *Info = ReadFileInfo(Root);
+    EXPECT_EQ(Info != nullptr, Case.FileInfoRead);
+    if (Info != nullptr) FreeBuffer(Info);
     Root->Close(Root);
     EXPECT_EQ(F.Sim.Volumes().OpenFileCount(), 0u);
     EXPECT_EQ(F.Sim.Pool().LiveBlocks().size(), 2u);

@@ -21,7 +21,12 @@ int ImageStandIn;
 int StatusCodeStandIn;
 int EnablerStandIn;
 
-EFI_STATUS Start(FirmwareSimulator &Sim) { return CapsuleFileStoreEntry(&ImageStandIn, Sim.SystemTable()); }
+// The simulator points the driver's table references at itself; start-up
+// must find them in the system table alone.
+EFI_STATUS Start(FirmwareSimulator &Sim) {
+  Sim.ClearDriverTables();
+  return CapsuleFileStoreEntry(&ImageStandIn, Sim.SystemTable());
+}
 
 std::vector<EFI_HANDLE> ServiceHandles(FirmwareSimulator &Sim) {
   return Sim.Handles().HandlesWith(CapsuleFileStoreProtocolGuid);
@@ -74,6 +79,10 @@ TEST_F(StartupTest, EntryInstallsTheProtocolOnANewHandle) {
   memcpy(&Revision, Interface, sizeof(Revision));
   EXPECT_EQ(Revision, 0x1004u);
 
+  EXPECT_EQ(gSystemTable, Sim.SystemTable());
+  EXPECT_EQ(gBootServices, Sim.BootServices());
+  EXPECT_EQ(gRuntimeServices, Sim.RuntimeServices());
+
   CapsuleFileStoreInstance *Instance = gCapsuleFileStore;
   EXPECT_EQ(memcmp(&Instance->Signature, "CPSR", 4), 0);
   EXPECT_EQ(Instance->AtRuntime, FALSE);
@@ -112,11 +121,11 @@ TEST_F(StartupTest, EntryCreatesTheHousekeepingEventsAndTheServiceEvent) {
     const EFI_GUID *Group;  // null: CreateEvent without a group
   };
   const Expected Events[] = {
-      {__LINE__, EVT_SIGNAL_VIRTUAL_ADDRESS_CHANGE, nullptr},                   // A
-      {__LINE__, EVT_SIGNAL_EXIT_BOOT_SERVICES, nullptr},                       // B
-      {__LINE__, EVT_NOTIFY_SIGNAL, &EfiEventGroupVirtualAddressChangeGuid},    // C
-      {__LINE__, EVT_NOTIFY_SIGNAL, &EfiEventGroupExitBootServicesGuid},        // D
-      {__LINE__, EVT_NOTIFY_SIGNAL, &EfiEventGroupVirtualAddressChangeGuid},    // the service's
+      {__LINE__, EVT_SIGNAL_VIRTUAL_ADDRESS_CHANGE, nullptr},                 // runtime-services address
+      {__LINE__, EVT_SIGNAL_EXIT_BOOT_SERVICES, nullptr},                     // exit boot services
+      {__LINE__, EVT_NOTIFY_SIGNAL, &EfiEventGroupVirtualAddressChangeGuid},  // status-code address
+      {__LINE__, EVT_NOTIFY_SIGNAL, &EfiEventGroupExitBootServicesGuid},      // exit-boot-services group
+      {__LINE__, EVT_NOTIFY_SIGNAL, &EfiEventGroupVirtualAddressChangeGuid},  // the service's
   };
   std::vector<EFI_EVENT> Created = Sim.Events().Created();
   ASSERT_EQ(Created.size(), std::size(Events));
@@ -134,14 +143,48 @@ TEST_F(StartupTest, EntryCreatesTheHousekeepingEventsAndTheServiceEvent) {
   EXPECT_EQ(Sim.Events().Record(Created[4]).Notify, &OnVirtualAddressChange);
 }
 
-TEST_F(StartupTest, FailedEventCreationsAreNotReported) {
-  for (UINTN Call = 1; Call <= 3; ++Call) {
-    SCOPED_TRACE(Call);
-    Sim.Reset();
-    Sim.Events().CreateEventFaults().Arm(Call, EFI_OUT_OF_RESOURCES);
-    Sim.Events().CreateEventExFaults().Arm(Call, EFI_OUT_OF_RESOURCES);
-    EXPECT_EQ(Start(Sim), EFI_SUCCESS);
-    EXPECT_EQ(ServiceHandles(Sim).size(), 1u);
+// The exit-boot-services group event marks the end of boot services and the
+// service's own event its switch to runtime: a start without either fails and
+// leaves nothing. The other three may fail unreported; the service then still
+// refuses once boot services have ended.
+TEST(StartupFailureTest, EventCreationFailsTheStartOnlyForTheEventsTheServiceNeeds) {
+  enum class Creation { CreateEvent, CreateEventEx };
+  struct Case {
+    int Line;
+    Creation Failing;
+    UINTN Call;  // of that service, in creation order
+    EFI_STATUS Expected;
+    std::vector<UINTN> Closed;  // positions among the events created, in closing order
+  };
+  const Case Cases[] = {
+      {__LINE__, Creation::CreateEvent, 1, EFI_SUCCESS, {}},                  // runtime-services address
+      {__LINE__, Creation::CreateEvent, 2, EFI_SUCCESS, {}},                  // exit boot services
+      {__LINE__, Creation::CreateEventEx, 1, EFI_SUCCESS, {}},                // status-code address
+      {__LINE__, Creation::CreateEventEx, 2, EFI_NO_RESPONSE, {2, 0, 1}},     // exit-boot-services group
+      {__LINE__, Creation::CreateEventEx, 3, EFI_NO_RESPONSE, {2, 3, 0, 1}},  // the service's
+  };
+  for (const Case &Test : Cases) {
+    SCOPED_TRACE(Test.Line);
+    FirmwareSimulator Sim;
+    FaultPlan &Plan = Test.Failing == Creation::CreateEvent ? Sim.Events().CreateEventFaults()
+                                                            : Sim.Events().CreateEventExFaults();
+    Plan.Arm(Test.Call, EFI_NO_RESPONSE);
+    EXPECT_EQ(Start(Sim), Test.Expected);
+    std::vector<EFI_EVENT> Created = Sim.Events().Created();
+    ASSERT_EQ(Created.size(), Test.Expected == EFI_SUCCESS ? 4u : Test.Call + 1);
+    std::vector<EFI_EVENT> Closed;
+    for (UINTN Position : Test.Closed) Closed.push_back(Created[Position]);
+    EXPECT_EQ(Sim.Events().ClosedInOrder(), Closed);
+    if (Test.Expected != EFI_SUCCESS) {
+      ExpectNothingLeft(Sim);
+      continue;
+    }
+    ASSERT_EQ(ServiceHandles(Sim).size(), 1u);
+    CapsuleFileStoreProtocol *Interface = &gCapsuleFileStore->Interface;
+    EXPECT_EQ(Interface->IsUsable(Interface), EFI_SUCCESS);
+    Sim.SignalExitBootServices();
+    EXPECT_EQ(Interface->IsUsable(Interface), EFI_UNSUPPORTED);
+    EXPECT_TRUE(Sim.Faults().empty());
   }
 }
 
@@ -177,7 +220,9 @@ TEST(StartupFailureTest, EachFailedAllocationLeavesNothingBehind) {
     EXPECT_EQ(Start(Sim), EFI_OUT_OF_RESOURCES);
     ExpectNothingLeft(Sim);
     // Neither allocation is made after the service's event: only the four
-    // housekeeping events exist, closed C, D, A, B.
+    // housekeeping events exist, closed group events first (status-code
+    // address, exit-boot-services group), then runtime-services address and
+    // exit boot services.
     std::vector<EFI_EVENT> Created = Sim.Events().Created();
     ASSERT_EQ(Created.size(), 4u);
     EXPECT_EQ(Sim.Events().ClosedInOrder(), (std::vector<EFI_EVENT>{Created[2], Created[3], Created[0], Created[1]}));

@@ -261,8 +261,8 @@ TEST(VolumeSelection, LocateStoredWithAFilterFindsOnlyTheFilteredVolume) {
 }
 
 TEST(VolumeSelection, AllocationFailuresLeaveNothingBehind) {
-  for (INT64 Code : {RequestPrepareNew, RequestLocateStored}) {
-    SCOPED_TRACE(testing::Message() << "code " << Code);
+  for (VolumeSearch Search : {VolumeSearch::NewFile, VolumeSearch::StoredFile}) {
+    SCOPED_TRACE(testing::Message() << (Search == VolumeSearch::NewFile ? "new file" : "stored file"));
     SweepAllocations(
         [](ServiceFixture &F) {
           F.AddVolume(1).SetReadOnly(true);
@@ -273,8 +273,8 @@ TEST(VolumeSelection, AllocationFailuresLeaveNothingBehind) {
           F.Instance().VolumeFilter = const_cast<CHAR16 *>(u"PciRoot(0)");
           memcpy(F.Instance().FileName, TimeName.c_str(), (TimeName.size() + 1) * 2);
         },
-        [Code](ServiceFixture &F) {
-          return SelectVolume(Code, F.Instance().VolumeFilter, F.Instance().FileName, &F.Instance().Volume);
+        [Search](ServiceFixture &F) {
+          return SelectVolume(Search, F.Instance().VolumeFilter, F.Instance().FileName, &F.Instance().Volume);
         },
         [](ServiceFixture &F, EFI_STATUS Status) {
           EXPECT_TRUE(Status == EFI_INVALID_PARAMETER || Status == EFI_NOT_FOUND) << Status;

@@ -390,6 +390,31 @@ TEST(FormatToBuffer, CharacterSizes) {
   }
 }
 
+// The flag words as callers write them, not through the named constants that
+// the engine and the other tests share: bit 0x40 makes the output UCS-2,
+// bit 0x100 the format, and no other bit changes anything.
+TEST(FormatToBuffer, FlagWordsByTheirBits) {
+  const struct {
+    int Line;
+    UINT32 Flags;
+    UINTN FormatSize;
+    UINTN OutputSize;
+  } Cases[] = {
+      {__LINE__, 0x00000000, 1, 1}, {__LINE__, 0x00000040, 1, 2}, {__LINE__, 0x00000100, 2, 1},
+      {__LINE__, 0x00000140, 2, 2}, {__LINE__, 0xFFFFFEBF, 1, 1}, {__LINE__, 0xFFFFFEFF, 1, 2},
+      {__LINE__, 0xFFFFFFBF, 2, 1}, {__LINE__, 0xFFFFFFFF, 2, 2},
+  };
+  for (const auto &Case : Cases) {
+    SCOPED_TRACE(testing::Message() << "line " << Case.Line);
+    std::vector<UINT8> Format = Encode(u"A%dB", Case.FormatSize, true);
+    std::vector<UINT8> Buffer(16 * 2, GuardFill);
+    EXPECT_EQ(FormatToBuffer(Buffer.data(), 16, Case.Flags, Format.data(), 5), 3u);
+    std::vector<UINT8> Expected = Encode(u"A5B", Case.OutputSize, true);
+    Expected.resize(Buffer.size(), GuardFill);
+    EXPECT_EQ(Buffer, Expected);
+  }
+}
+
 // Widths and precisions far beyond any buffer fill it and return.
 TEST(FormatToBuffer, HugeWidthOrPrecisionFillsTheBuffer) {
   struct FillCase {

@@ -61,11 +61,13 @@ TEST(CopyMemory, OverlapEitherWayKeepsTheSourceBytes) {
     int Shift;  // destination minus source
     UINTN Length;
   };
-  const Case Cases[] = {{1, 20}, {-1, 20}, {8, 20}, {-8, 20}, {3, 1}, {0, 20}};
+  // The destination starting at the source's last byte (shift 1 length 2,
+  // shift 19 length 20) still overlaps.
+  const Case Cases[] = {{1, 20}, {-1, 20}, {8, 20}, {-8, 20}, {3, 1}, {0, 20}, {1, 2}, {19, 20}};
   for (const Case &C : Cases) {
-    UINT8 Buffer[48];
+    UINT8 Buffer[64];
     for (UINTN I = 0; I < sizeof(Buffer); ++I) Buffer[I] = static_cast<UINT8>(I);
-    UINT8 Expected[48];
+    UINT8 Expected[64];
     memcpy(Expected, Buffer, sizeof(Buffer));
     memmove(Expected + 16 + C.Shift, Expected + 16, C.Length);
     CopyMemory(Buffer + 16 + C.Shift, Buffer + 16, C.Length);
@@ -144,7 +146,7 @@ TEST(CopyMemory, LengthZeroCopiesNothing) {
   EXPECT_EQ(Destination, 2);
 }
 
-TEST(CompareAsciiN, ComparesRawBytesUpToTheFirstDifference) {
+TEST(CompareBytes, ComparesRawBytesUpToTheFirstDifference) {
   struct Case {
     const char *First;
     const char *Second;
@@ -159,7 +161,7 @@ TEST(CompareAsciiN, ComparesRawBytesUpToTheFirstDifference) {
       {"abc", "xyz", 0, 0},                 // nothing compared
   };
   for (const Case &C : Cases) {
-    EXPECT_EQ(CompareAsciiN(C.First, C.Second, C.Length), C.Expected) << C.First << " / " << C.Second;
+    EXPECT_EQ(CompareBytes(C.First, C.Second, C.Length), C.Expected) << C.First << " / " << C.Second;
   }
 }
 

@@ -1,14 +1,11 @@
 #include "tools/capsule_file/hand_off_record.h"
 
-#include "service/capsule_file_store.h"
-#include "service/hand_off_variables.h"
-#include "simulator/firmware_simulator.h"
+#include "service/hand_off_record.h"
 #include "tools/common/host_text.h"
 
 namespace {
 
 constexpr size_t NameOffset = offsetof(DiskCapsuleRecord, FileName);
-constexpr size_t NameCharacters = sizeof(DiskCapsuleRecord::FileName) / sizeof(CHAR16);
 
 struct RecordField {
   const char *Name;
@@ -26,31 +23,25 @@ constexpr RecordField RecordFields[] = {
 // The name field's characters up to the first NUL within it and within the
 // bytes; Terminated tells whether that NUL was found.
 std::u16string NameField(const std::vector<UINT8> &Bytes, bool *Terminated) {
+  size_t Length = MeasureStoredName(Bytes.data(), Bytes.size(), Terminated);
   std::u16string Name;
-  *Terminated = false;
-  for (size_t Index = 0; Index < NameCharacters; ++Index) {
-    size_t Offset = NameOffset + 2 * Index;
-    if (Bytes.size() < Offset + 2) break;
-    char16_t Character = static_cast<char16_t>(ReadLittleEndian(Bytes.data() + Offset, 2));
-    if (Character == 0) {
-      *Terminated = true;
-      break;
-    }
-    Name += Character;
+  for (size_t Index = 0; Index < Length; ++Index) {
+    Name += static_cast<char16_t>(ReadLittleEndian(Bytes.data() + NameOffset + 2 * Index, 2));
   }
   return Name;
 }
 
-std::string RefusalReason(const std::vector<UINT8> &Bytes) {
-  if (Bytes.size() < NameOffset + sizeof(CHAR16)) {
-    return "the record has " + std::to_string(Bytes.size()) + " bytes, too few to reach the name";
+std::string RefusalReason(HandOffRecordFault Fault, size_t Size) {
+  switch (Fault) {
+    case HandOffRecordFault::TooShort:
+      return "the record has " + std::to_string(Size) + " bytes, too few to reach the name";
+    case HandOffRecordFault::ReservedNotZero:
+      return "Reserved1 is not zero";
+    case HandOffRecordFault::NameUnterminated:
+      return "the name has no NUL within the name field and the bytes given";
+    case HandOffRecordFault::None:
+      break;
   }
-  for (size_t Index = 0; Index < sizeof(DiskCapsuleRecord::Reserved1); ++Index) {
-    if (Bytes[Index] != 0) return "Reserved1 is not zero";
-  }
-  bool Terminated = false;
-  NameField(Bytes, &Terminated);
-  if (!Terminated) return "the name has no NUL within the name field and the bytes given";
   return "";
 }
 
@@ -87,14 +78,13 @@ std::vector<std::string> DescribeRecord(const std::vector<UINT8> &Bytes) {
   return Lines;
 }
 
-RecordVerdict ReadWithDriver(const std::vector<UINT8> &Bytes) {
-  FirmwareSimulator::Active()->Variables().Put(HandOffRecordName, CapsuleVariableGuid, CapsuleVariableAttributes,
-                                               Bytes);
-  CHAR16 Name[FileNameBufferSize / sizeof(CHAR16)] = {};
+RecordVerdict JudgeRecord(const std::vector<UINT8> &Bytes) {
+  CHAR16 Name[HandOffNameFieldSize / sizeof(CHAR16)] = {};
+  HandOffRecordFault Fault = HandOffRecordFault::None;
   RecordVerdict Verdict{};
-  Verdict.Status = ReadHandOffRecord(Name);
+  Verdict.Status = DecodeHandOffRecord(Bytes.data(), Bytes.size(), Name, &Fault);
   if (EFI_ERROR(Verdict.Status)) {
-    Verdict.Reason = RefusalReason(Bytes);
+    Verdict.Reason = RefusalReason(Fault, Bytes.size());
   } else {
     Verdict.Name = Ucs2ToUtf8(Name);
   }

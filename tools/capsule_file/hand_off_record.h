@@ -16,6 +16,6 @@ struct RecordVerdict {
 // not reach, and a line for bytes beyond the record.
 std::vector<std::string> DescribeRecord(const std::vector<UINT8> &Bytes);
 
-// Stores the bytes as the variable and reads them back with
-// ReadHandOffRecord. Needs a FirmwareSimulator alive.
-RecordVerdict ReadWithDriver(const std::vector<UINT8> &Bytes);
+// What ReadHandOffRecord makes of the bytes as the variable's value: the
+// driver's own record check.
+RecordVerdict JudgeRecord(const std::vector<UINT8> &Bytes);

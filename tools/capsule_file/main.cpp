@@ -1,12 +1,12 @@
 // capsule-file: lists the capsules of a capsule file, or decodes a
-// "CapsuleUpdateDataHDD" record, each checked against the driver itself.
+// "CapsuleUpdateDataHDD" record, each judged by the driver's own checks.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
-#include "simulator/firmware_simulator.h"
+#include "service/capsule_image.h"
 #include "support/status_text.h"
 #include "tools/capsule_file/capsule_listing.h"
 #include "tools/capsule_file/hand_off_record.h"
@@ -26,8 +26,9 @@ constexpr const char *HelpText =
     "writes it: one capsule alone, or several behind an \"LSPC\" header. It\n"
     "prints the layout, the count, each capsule's offset, size and GUID,\n"
     "and whether the layout is sound: every capsule header and every\n"
-    "capsule's CapsuleImageSize bytes lie within the file. The driver's own\n"
-    "LoadCapsules reads the file too, and its result is shown.\n"
+    "capsule's CapsuleImageSize bytes lie within the file. The check that\n"
+    "the driver's LoadCapsules makes judges the file too, and its result is\n"
+    "shown.\n"
     "\n"
     "capsule-file --record FILE decodes a \"CapsuleUpdateDataHDD\" record\n"
     "given as a file of its bytes: each field, and whether the driver's\n"
@@ -61,19 +62,19 @@ int ListCapsuleFile(const std::string &Path, const std::vector<UINT8> &File) {
     printf("capsule %zu: offset %s, size %s, GUID %s\n", Index + 1, HexNumber(Capsule.Offset, 1).c_str(),
            HexNumber(Capsule.Size, 1).c_str(), GuidText(Capsule.Guid).c_str());
   }
-  for (const std::string &Fault : Listing.Faults) printf("fault: %s\n", Fault.c_str());
-  if (Listing.Faults.empty() && Listing.TrailingBytes != 0) {
+  if (!Listing.Fault.empty()) printf("fault: %s\n", Listing.Fault.c_str());
+  if (Listing.Fault.empty() && Listing.TrailingBytes != 0) {
     printf("note: %zu bytes after the last capsule, which the driver ignores\n", Listing.TrailingBytes);
   }
 
   UINTN Count = 0;
-  EFI_STATUS Status = LoadWithDriver(File, &Count);
+  EFI_STATUS Status = JudgeCapsuleImage(File.data(), File.size(), &Count);
   if (EFI_ERROR(Status)) {
     printf("driver: LoadCapsules refuses the file: %s\n", StatusName(Status).c_str());
   } else {
     printf("driver: LoadCapsules lists %zu capsules\n", static_cast<size_t>(Count));
   }
-  bool Sound = Listing.Faults.empty() && !EFI_ERROR(Status);
+  bool Sound = !EFI_ERROR(Status);
   printf("layout: %s\n", Sound ? "sound" : "corrupt");
   return Sound ? ExitSound : ExitCorrupt;
 }
@@ -81,7 +82,7 @@ int ListCapsuleFile(const std::string &Path, const std::vector<UINT8> &File) {
 int DecodeRecord(const std::string &Path, const std::vector<UINT8> &Bytes) {
   printf("record: %s, %zu bytes\n", Path.c_str(), Bytes.size());
   for (const std::string &Line : DescribeRecord(Bytes)) printf("%s\n", Line.c_str());
-  RecordVerdict Verdict = ReadWithDriver(Bytes);
+  RecordVerdict Verdict = JudgeRecord(Bytes);
   if (EFI_ERROR(Verdict.Status)) {
     printf("driver: ReadHandOffRecord refuses the record: %s\n", StatusName(Verdict.Status).c_str());
     if (!Verdict.Reason.empty()) printf("reason: %s\n", Verdict.Reason.c_str());
@@ -110,15 +111,5 @@ int main(int Count, char **Arguments) {
     fprintf(stderr, "capsule-file: cannot read %s\n", Path.c_str());
     return ExitUsage;
   }
-
-  // The driver's steps allocate from the pool and read through the
-  // simulator's variables and volumes.
-  FirmwareSimulator Simulator;
-  int Result = Record ? DecodeRecord(Path, Bytes) : ListCapsuleFile(Path, Bytes);
-  if (!Simulator.Pool().LiveBlocks().empty()) {
-    fprintf(stderr, "capsule-file: internal error: %zu pool blocks left allocated\n",
-            Simulator.Pool().LiveBlocks().size());
-    return ExitCorrupt;
-  }
-  return Result;
+  return Record ? DecodeRecord(Path, Bytes) : ListCapsuleFile(Path, Bytes);
 }

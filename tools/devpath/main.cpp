@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "devpath/device_path_text.h"
-#include "simulator/firmware_simulator.h"
+#include "tools/common/host_binding.h"
 #include "tools/common/host_text.h"
 #include "tools/devpath/node_layouts.h"
 #include "tools/devpath/path_diagnosis.h"
@@ -125,16 +125,15 @@ int main(int Count, char **Arguments) {
   Options Settings;
   if (!ReadOptions(Count, Arguments, &Settings)) return ExitUsage;
 
-  // The converter allocates from the pool; the simulator provides it.
-  FirmwareSimulator Simulator;
+  // The converter allocates from the pool; the heap provides it.
+  HostBinding Host;
   bool AllConverted = true;
   for (size_t Index = 0; Index < Settings.Texts.size(); ++Index) {
     if (Settings.Explain && Index != 0) printf("\n");
     if (!ConvertOne(Settings.Texts[Index], Settings)) AllConverted = false;
   }
-  if (!Simulator.Pool().LiveBlocks().empty()) {
-    fprintf(stderr, "devpath: internal error: %zu pool blocks left allocated\n",
-            Simulator.Pool().LiveBlocks().size());
+  if (Host.LiveBlocks() != 0) {
+    fprintf(stderr, "devpath: internal error: %zu pool blocks left allocated\n", Host.LiveBlocks());
     return ExitFailed;
   }
   return AllConverted ? ExitConverted : ExitFailed;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "devpath/device_path_text.h"
+#include "devpath/node_keyword_table.h"
 #include "support/pool.h"
 #include "support/status_text.h"
 #include "tools/common/host_text.h"

@@ -15,7 +15,7 @@ struct PathDiagnosis {
   std::vector<std::string> Warnings;  // keyword-like texts that became File Path nodes
 };
 
-// Needs a bound pool (a FirmwareSimulator alive). Messages name the node by
+// Needs a bound pool (a HostBinding alive). Messages name the node by
 // its number from 1 and its text.
 PathDiagnosis DiagnoseText(const std::u16string &Text);
 

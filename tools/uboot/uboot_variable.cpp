@@ -18,13 +18,14 @@
 #include <string>
 #include <vector>
 
-#include "service/hand_off_variables.h"
+#include "include/capsule_file_store/formats.h"
 
 namespace {
 
 constexpr size_t HeaderSize = 24;
 constexpr size_t EntryHeadSize = 32;  // size, attributes, time, GUID
 constexpr char Magic[] = "UbEfiVa\x01";
+constexpr uint8_t CapsuleVariableGuid[] = CAPSULE_VARIABLE_GUID_BYTES;
 
 uint32_t Read32(const std::vector<uint8_t> &Bytes, size_t Offset) {
   return Bytes[Offset] | Bytes[Offset + 1] << 8 | Bytes[Offset + 2] << 16 | uint32_t(Bytes[Offset + 3]) << 24;
@@ -83,7 +84,7 @@ int main(int Count, char **Arguments) {
     size_t DataStart = 0;
     if (!ReadName(Bytes, Offset + EntryHeadSize, InUse, Name, DataStart)) return Fail(File, "name without NUL");
     if (InUse - DataStart < DataSize) return Fail(File, "data cut short");
-    bool SameVendor = std::memcmp(Bytes.data() + Offset + 16, &CapsuleVariableGuid, sizeof(EFI_GUID)) == 0;
+    bool SameVendor = std::memcmp(Bytes.data() + Offset + 16, CapsuleVariableGuid, sizeof(CapsuleVariableGuid)) == 0;
     if (SameVendor && Name == Arguments[2]) {
       std::FILE *Output = std::fopen(Arguments[3], "wb");
       if (Output == nullptr || std::fwrite(Bytes.data() + DataStart, 1, DataSize, Output) != DataSize ||

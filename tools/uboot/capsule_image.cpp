@@ -7,23 +7,26 @@
 #include <vector>
 
 #include "firmware/test_consumer/scenarios.h"
+#include "service/capsule_image.h"
 
 namespace {
 
-// The file's layout: one capsule alone, or several behind "LSPC", version 1,
-// the count and ten zero bytes.
-std::vector<UINT8> StoredImage(const Scenario &Row) {
-  std::vector<UINT8> Image;
+// The scenario's capsules laid out as SaveCapsules lays them out.
+EFI_STATUS StoredImage(const Scenario &Row, std::vector<UINT8> *Image) {
   const CapsuleSizeList &Capsules = Row.Capsules;
-  if (Capsules.Count > 1) {
-    Image = {'L', 'S', 'P', 'C', 1, static_cast<UINT8>(Capsules.Count), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  }
+  std::vector<std::vector<UINT8>> Made(Capsules.Count);
+  std::vector<EFI_CAPSULE_HEADER *> List;
   for (UINTN Index = 0; Index < Capsules.Count; ++Index) {
-    size_t Start = Image.size();
-    Image.resize(Start + Capsules.Sizes[Index]);
-    FillCapsule(Image.data() + Start, Capsules.Sizes[Index], Row.Seed, Index);
+    Made[Index].resize(Capsules.Sizes[Index]);
+    FillCapsule(Made[Index].data(), Capsules.Sizes[Index], Row.Seed, Index);
+    List.push_back(reinterpret_cast<EFI_CAPSULE_HEADER *>(Made[Index].data()));
   }
-  return Image;
+  UINT64 Size = 0;
+  EFI_STATUS Status = MeasureCapsuleImage(List.data(), List.size(), &Size);
+  if (EFI_ERROR(Status)) return Status;
+  Image->resize(Size);
+  UINTN Placed = Image->size();
+  return LayOutCapsuleImage(List.data(), List.size(), Image->data(), &Placed);
 }
 
 }  // namespace
@@ -38,7 +41,11 @@ int main(int Count, char **Arguments) {
     std::fprintf(stderr, "capsule-image: no scenario named %s\n", Arguments[1]);
     return 2;
   }
-  std::vector<UINT8> Image = StoredImage(*Row);
+  std::vector<UINT8> Image;
+  if (EFI_ERROR(StoredImage(*Row, &Image))) {
+    std::fprintf(stderr, "capsule-image: the driver's capsule image code refuses the capsules of %s\n", Arguments[1]);
+    return 1;
+  }
   if (Image.size() != StoredImageSize(Row->Capsules)) {
     std::fprintf(stderr, "capsule-image: image size disagrees with StoredImageSize\n");
     return 1;

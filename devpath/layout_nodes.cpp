@@ -1,0 +1,205 @@
+// Nodes built from their row's field layout: the node is sized from its fixed
+// part and the texts of its text-sized fields, and each field is read from
+// its parameter as the layout says.
+#include "devpath/node_parsing.h"
+#include "support/memory.h"
+#include "support/text_limits.h"
+#include "support/text_readers.h"
+
+namespace {
+
+// Interface types 0 and 1 (Ethernet) carry a 6-byte MAC address.
+constexpr UINT64 LastEthernetInterfaceType = 1;
+constexpr UINTN EthernetAddressSize = 6;
+
+// The first MaxNodeParameters parameters of a text, as NextParameter gives them.
+struct NodeParameters {
+  CHAR16 *Text[MaxNodeParameters];
+};
+
+NodeParameters TakeParameters(CHAR16 *Text) {
+  NodeParameters Parameters;
+  for (CHAR16 *&Parameter : Parameters.Text) Parameter = NextParameter(&Text);
+  return Parameters;
+}
+
+CHAR16 *ParameterAt(const NodeParameters &Parameters, UINTN Position) { return Parameters.Text[Position - 1]; }
+
+// A field's text without a pair of enclosing double quotes, and its length.
+const CHAR16 *UnquotedText(const CHAR16 *Text, UINT64 *Count) {
+  *Count = BoundedTextLength(Text, MaxTextLength);
+  if (*Count >= 2 && Text[0] == u'"' && Text[*Count - 1] == u'"') {
+    *Count -= 2;
+    return Text + 1;
+  }
+  return Text;
+}
+
+// The bytes that a text-sized field adds to its row's fixed part. A text too
+// long to count makes a node too long, which CreateDeviceNode refuses.
+UINT64 TextSizedBytes(const NodeKeyword &Row, const NodeField &Field, const CHAR16 *Text) {
+  if (Field.Width != 0 || Field.Parameter == 0) return 0;
+  UINT64 Count = BoundedTextLength(Text, MaxTextLength);
+  switch (Field.Text) {
+    case FieldText::Characters:
+      return Field.Kind == FieldKind::Ucs2Rest ? 2 * Count : Count;
+    case FieldText::QuotedCharacters:
+      UnquotedText(Text, &Count);
+      return 2 * Count;
+    case FieldText::FittedCharacters:
+      return Count < MaxNodeLength - Row.Length ? Count : MaxNodeLength - Row.Length;
+    case FieldText::HexBytes:
+      // A lone last digit counts as a whole byte (whose text then fails to read).
+      return (Count + 1) / 2;
+    default:
+      return 0;
+  }
+}
+
+// Stores a text field in the node's Room bytes from Offset; gives the offset
+// after it.
+UINTN StoreCharacters(EFI_DEVICE_PATH_PROTOCOL *Node, const NodeField &Field, UINTN Offset, UINTN Room,
+                      const CHAR16 *Text) {
+  UINT64 Count = 0;
+  switch (Field.Kind) {
+    case FieldKind::AsciiFixed:
+      WriteNarrowText(Node, Offset, Text, BoundedTextLength(Text, Field.Width));
+      return Offset + Field.Width;
+    case FieldKind::AsciiEnd:
+      // The zero byte that ends the text is already there: the node starts zeroed.
+      Count = BoundedTextLength(Text, Room - 1);
+      WriteNarrowText(Node, Offset, Text, Count);
+      return Offset + Count + 1;
+    case FieldKind::Ucs2Rest:
+      if (Field.Text == FieldText::QuotedCharacters) Text = UnquotedText(Text, &Count);
+      WriteWideText(Node, Offset, Text, BoundedTextLength(Text, Room / 2));
+      return Offset + Room;
+    default:
+      WriteNarrowText(Node, Offset, Text, BoundedTextLength(Text, Room));
+      return Offset + Room;
+  }
+}
+
+VOID StoreFixedValue(EFI_DEVICE_PATH_PROTOCOL *Node, const NodeField &Field, UINTN Offset) {
+  if (const EFI_GUID *Guid = FixedGuidOf(Field)) {
+    CopyMemory(NodeBytes(Node) + Offset, Guid, sizeof(EFI_GUID));
+  } else {
+    WriteLittleEndian(Node, Offset, Field.Data.Value, Field.Width);
+  }
+}
+
+VOID StoreMacAddress(EFI_DEVICE_PATH_PROTOCOL *Node, const NodeField &Field, UINTN Offset,
+                     const NodeParameters &Parameters) {
+  // The interface type, kept to its byte, decides how many digits the address takes.
+  UINT8 InterfaceType = static_cast<UINT8>(TextToNumber(ParameterAt(Parameters, Field.Parameter + 1)));
+  UINTN Size = InterfaceType <= LastEthernetInterfaceType ? EthernetAddressSize : Field.Width;
+  ParseHexBytes(ParameterAt(Parameters, Field.Parameter), 2 * Size, NodeBytes(Node) + Offset, Size);
+}
+
+UINT64 FieldNumber(const NodeField &Field, const CHAR16 *Text) {
+  return Field.Width == 8 ? TextToNumber64(Text) : TextToNumber(Text);
+}
+
+// Stores one field at Offset, in the node's Room bytes from there; gives the
+// offset after it.
+UINTN StoreField(EFI_DEVICE_PATH_PROTOCOL *Node, const NodeField &Field, UINTN Offset, UINTN Room,
+                 const NodeParameters &Parameters) {
+  UINTN After = Offset + (Field.Width != 0 ? Field.Width : Room);
+  if (Field.Text == FieldText::None) {
+    StoreFixedValue(Node, Field, Offset);
+    // A fixed text of a text field is the empty text: its zero byte alone.
+    return Field.Kind == FieldKind::AsciiEnd ? Offset + 1 : After;
+  }
+  if (Field.Requires != 0 && *ParameterAt(Parameters, Field.Requires) == 0) return After;
+  CHAR16 *Text = ParameterAt(Parameters, Field.Parameter);
+  UINT8 *Bytes = NodeBytes(Node) + Offset;
+  switch (Field.Text) {
+    case FieldText::Decimal:
+    case FieldText::Hex:
+      WriteLittleEndian(Node, Offset, FieldNumber(Field, Text), Field.Width);
+      break;
+    case FieldText::HexOrAllOnes:
+      WriteLittleEndian(Node, Offset, Text[0] == 0 ? ~0ULL : FieldNumber(Field, Text), Field.Width);
+      break;
+    case FieldText::HexDigits:
+      WriteLittleEndian(Node, Offset, ParseHexValue(Text), Field.Width);
+      break;
+    case FieldText::ReversedHex:
+      WriteReversedUint64(Node, Offset, TextToNumber64(Text));
+      break;
+    case FieldText::EisaId:
+      WriteLittleEndian(Node, Offset, ParseEisaIdText(Text), Field.Width);
+      break;
+    case FieldText::OptionalEisaId:
+      if (Text[0] != 0 && Text[0] != u'0') WriteLittleEndian(Node, Offset, ParseEisaIdText(Text), Field.Width);
+      break;
+    case FieldText::Guid:
+      StoreGuidText(Node, Offset, Text);
+      break;
+    case FieldText::Word:
+      WriteLittleEndian(Node, Offset, WordValue(*Field.Data.Words, Text), Field.Width);
+      break;
+    case FieldText::Ipv4:
+      ParseIpv4Text(Text, Bytes);
+      break;
+    case FieldText::Ipv6:
+      ParseIpv6Text(Text, Bytes);
+      break;
+    case FieldText::HexBytes:
+      ParseHexBytes(Text, 2 * (After - Offset), Bytes, After - Offset);
+      break;
+    case FieldText::Characters:
+    case FieldText::QuotedCharacters:
+    case FieldText::FittedCharacters:
+      return StoreCharacters(Node, Field, Offset, Room, Text);
+    case FieldText::MacAddress:
+      StoreMacAddress(Node, Field, Offset, Parameters);
+      break;
+    case FieldText::HdSignature:
+      StoreHdSignature(Node, Offset, *Field.Data.Words, ParameterAt(Parameters, Field.Parameter - 1), Text);
+      break;
+    case FieldText::SasTopology:
+      WriteUint16(Node, Offset,
+                  EncodeSasTopology(Text, ParameterAt(Parameters, Field.Parameter + 1),
+                                    ParameterAt(Parameters, Field.Parameter + 2),
+                                    ParameterAt(Parameters, Field.Parameter + 3)));
+      break;
+    case FieldText::Eui64:
+      WriteLittleEndian(Node, Offset, ParseEui64Text(Text), Field.Width);
+      break;
+    case FieldText::IscsiLoginOptions:
+      WriteUint16(Node, Offset,
+                  IscsiLoginOptions(Text, ParameterAt(Parameters, Field.Parameter + 1),
+                                    ParameterAt(Parameters, Field.Parameter + 2)));
+      break;
+    case FieldText::None:
+    case FieldText::EachParameter:
+    case FieldText::AddressFamily:
+      break;
+  }
+  return After;
+}
+
+EFI_STATUS BuildLayoutNode(const NodeKeyword &Row, const NodeParameters &Parameters, EFI_DEVICE_PATH_PROTOCOL **Node) {
+  const NodeLayout &Layout = Row.Layout;
+  UINT64 Length = Row.Length;
+  for (UINT8 Index = 0; Index < Layout.Count; ++Index) {
+    const NodeField &Field = Layout.Fields[Index];
+    if (Field.Parameter != 0) Length += TextSizedBytes(Row, Field, ParameterAt(Parameters, Field.Parameter));
+  }
+  EFI_STATUS Status = CreateDeviceNode(Row.Type, Row.SubType, Length, Node);
+  if (EFI_ERROR(Status)) return Status;
+  UINTN Offset = 4;
+  for (UINT8 Index = 0; Index < Layout.Count; ++Index) {
+    const NodeField &Field = Layout.Fields[Index];
+    if (Field.Offset != FollowsPrevious) Offset = Field.Offset;
+    Offset = StoreField(*Node, Field, Offset, static_cast<UINTN>(Length) - Offset, Parameters);
+  }
+  return EFI_SUCCESS;
+}
+
+}  // namespace
+
+EFI_STATUS ParseLayoutNode(const NodeKeyword &Row, CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node) {
+  return BuildLayoutNode(Row, TakeParameters(Text), Node);
+}

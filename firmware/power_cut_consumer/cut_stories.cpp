@@ -1,0 +1,12 @@
+#include "firmware/power_cut_consumer/cut_stories.h"
+
+#include "firmware/test_consumer/row_names.h"
+
+#pragma GCC poison std
+
+const CutStory *FindCutStory(const CHAR8 *Name, UINTN Length) {
+  for (const CutStory &Story : CutStories) {
+    if (RowNameIs(Story.Name, Name, Length)) return &Story;
+  }
+  return nullptr;
+}

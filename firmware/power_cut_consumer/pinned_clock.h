@@ -1,0 +1,10 @@
+// The time of day the driver reads, pinned by the story, so that a file name
+// repeats, or does not, as the story wants.
+#pragma once
+
+#include "firmware/power_cut_consumer/cut_stories.h"
+#include "platform/uefi_services.h"
+
+// From now on GetTime of the runtime services reports the firmware's date
+// with Time as the hour, minute and second.
+VOID PinTimeOfDay(EFI_RUNTIME_SERVICES *Runtime, TimeOfDay Time);

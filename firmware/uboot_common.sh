@@ -1,0 +1,27 @@
+# Sourced by firmware/uboot_test.sh, firmware/power_cut_test.sh and
+# firmware/uboot_cost.sh from the repository's root: how they run U-Boot for
+# QEMU x86-64, and the host tools that read what the boots leave on the disks.
+
+rom=/usr/lib/u-boot/qemu-x86_64/u-boot.rom
+export MTOOLS_SKIP_CHECK=1
+
+# The console is the first serial port, on QEMU's standard input and output.
+# The clock is pinned and runs on counted instructions, so U-Boot's
+# two-second autoboot delay passes at once and a boot takes about a second.
+clock_base=2024-05-06T23:05:00
+qemu_options=(-m 256M -bios "$rom" -nic none -display none -monitor none -serial stdio -no-reboot
+              -rtc "base=$clock_base,clock=vm" -icount shift=6,sleep=off)
+
+# The host tools come from the host build (tools/uboot/), configured here as
+# scripts/test.sh configures it when that has not happened yet.
+host_build=build/host
+capsule_image=$host_build/tools/capsule-image
+uboot_variable=$host_build/tools/uboot-variable
+
+build_host_tools() {
+  local log=build/host-tools.log
+  mkdir -p build
+  { [ -f "$host_build/build.ninja" ] ||
+      cmake -S . -B "$host_build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug
+    cmake --build "$host_build" --target capsule-image uboot-variable; } >"$log" 2>&1 || { cat "$log"; return 1; }
+}
