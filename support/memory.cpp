@@ -72,18 +72,46 @@ void CopyWordsBackward(UINT8 *To, const UINT8 *From, UINTN Words) {
   }
 }
 
-}  // namespace
-
-VOID *ZeroMemory(VOID *Buffer, UINTN Length) {
-  if (Length >= FastStringBytes && HasFastStrings()) {
-    StringStoreZeros(static_cast<UINT8 *>(Buffer), Length);
-    return Buffer;
-  }
+// Zeros in words, then the tail in bytes.
+VOID *ZeroInWords(VOID *Buffer, UINTN Length) {
   UINT8 *Bytes = StoreZeroWords(static_cast<UINT8 *>(Buffer), Length / 8);
   for (UINTN Tail = Length % 8; Tail != 0; --Tail) {
     *Bytes++ = 0;
   }
   return Buffer;
+}
+
+// An upward copy in words, then the tail in bytes.
+VOID *CopyUpInWords(VOID *Destination, const VOID *Source, UINTN Length) {
+  UINT8 *To = CopyWordsForward(static_cast<UINT8 *>(Destination), static_cast<const UINT8 *>(Source), Length / 8);
+  const UINT8 *From = static_cast<const UINT8 *>(Source) + (Length - Length % 8);
+  for (UINTN Tail = Length % 8; Tail != 0; --Tail) {
+    *To++ = *From++;
+  }
+  return Destination;
+}
+
+// Fills and upward copies of FastStringBytes or more. Kept out of line and
+// reached by a jump, so that the short ones, which make no call, need not
+// save registers for the calls these make: inlined, they took a third longer
+// for 16 to 64 bytes.
+__attribute__((noinline)) VOID *ZeroLongRange(VOID *Buffer, UINTN Length) {
+  if (!HasFastStrings()) return ZeroInWords(Buffer, Length);
+  StringStoreZeros(static_cast<UINT8 *>(Buffer), Length);
+  return Buffer;
+}
+
+__attribute__((noinline)) VOID *CopyLongRangeUp(VOID *Destination, const VOID *Source, UINTN Length) {
+  if (!HasFastStrings()) return CopyUpInWords(Destination, Source, Length);
+  StringCopyUp(static_cast<UINT8 *>(Destination), static_cast<const UINT8 *>(Source), Length);
+  return Destination;
+}
+
+}  // namespace
+
+VOID *ZeroMemory(VOID *Buffer, UINTN Length) {
+  if (Length < FastStringBytes) return ZeroInWords(Buffer, Length);
+  return ZeroLongRange(Buffer, Length);
 }
 
 VOID *CopyMemory(VOID *Destination, const VOID *Source, UINTN Length) {
@@ -100,17 +128,8 @@ VOID *CopyMemory(VOID *Destination, const VOID *Source, UINTN Length) {
     CopyWordsBackward(To + (Length - Length % 8), From + (Length - Length % 8), Length / 8);
     return Destination;
   }
-
-  if (Length >= FastStringBytes && HasFastStrings()) {
-    StringCopyUp(To, From, Length);
-    return Destination;
-  }
-  To = CopyWordsForward(To, From, Length / 8);
-  From += Length - Length % 8;
-  for (UINTN Tail = Length % 8; Tail != 0; --Tail) {
-    *To++ = *From++;
-  }
-  return Destination;
+  if (Length < FastStringBytes) return CopyUpInWords(Destination, Source, Length);
+  return CopyLongRangeUp(Destination, Source, Length);
 }
 
 INTN CompareBytes(const VOID *First, const VOID *Second, UINTN Length) {
