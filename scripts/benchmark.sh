@@ -20,7 +20,8 @@ mkdir -p "$results"
 for program in "${programs[@]}"; do
   echo "Running $program ..."
   build/bench/"$program" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
-    --benchmark_min_time=0.1 --benchmark_enable_random_interleaving=true --benchmark_out="$results/$program.json" --benchmark_out_format=json >/dev/null
+    --benchmark_min_time=0.1 --benchmark_enable_random_interleaving=true \
+    --benchmark_out="$results/$program.json" --benchmark_out_format=json >/dev/null
 done
 firmware/uboot_cost.sh build/firmware "$results/uboot_cost.json" 5
 python3 benchmarks/ratio_table.py "$results" build/firmware/CapsuleFileStore.efi | tee "$results/tables.md"
