@@ -38,10 +38,12 @@ def medians(path):
     """{run name: (median real time in ns, median items per second)}"""
     with open(path) as results:
         data = json.load(results)
+    # Interleaved repetitions come out in any order; the tables keep the order
+    # in which the programs register their benchmarks.
+    runs = sorted((run for run in data["benchmarks"] if run.get("aggregate_name") == "median"),
+                  key=lambda run: (run["family_index"], run["per_family_instance_index"]))
     figures = {}
-    for run in data["benchmarks"]:
-        if run.get("aggregate_name") != "median":
-            continue
+    for run in runs:
         figures[run["run_name"]] = (run["real_time"] * NANOSECONDS[run["time_unit"]],
                                     run.get("items_per_second"))
     return figures, data["context"]

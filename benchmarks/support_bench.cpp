@@ -83,7 +83,7 @@ void DescribeMemoryPaths() {
   }
   Flags = Flags.empty() ? "neither ERMS nor FSRM" : Flags.substr(0, Flags.size() - 1);
   benchmark::AddCustomContext("fast_string_flags", Flags);
-  benchmark::AddCustomContext("long_memory_path", HasFastStrings() ? "rep movsb and rep stosb"
+  benchmark::AddCustomContext("long_memory_path", ProcessorReportsFastStrings() ? "rep movsb and rep stosb"
                                                                    : "word loops, rep stosq for long fills");
 }
 

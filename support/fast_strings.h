@@ -6,15 +6,17 @@
 #include "platform/uefi_types.h"
 
 // Whether the processor reports fast string operations: enhanced rep movsb
-// and rep stosb, or fast short rep movsb. Read from the processor once.
-BOOLEAN HasFastStrings();
+// and rep stosb, or fast short rep movsb. Each call asks the processor, which
+// in a virtual machine leaves to the hypervisor for a microsecond or more:
+// callers keep the answer.
+BOOLEAN ProcessorReportsFastStrings();
 
 // Copies Length bytes upwards, from the lowest byte on; a destination below
-// an overlapping source is safe.
-VOID StringCopyUp(UINT8 *To, const UINT8 *From, UINTN Length);
+// an overlapping source is safe. Returns To.
+VOID *StringCopyUp(VOID *To, const VOID *From, UINTN Length);
 
-// Stores Length zero bytes.
-VOID StringStoreZeros(UINT8 *To, UINTN Length);
+// Stores Length zero bytes. Returns To.
+VOID *StringStoreZeros(VOID *To, UINTN Length);
 
 // Stores Words zero 64-bit words and returns the byte after the last one.
 UINT8 *StringStoreZeroWords(UINT8 *To, UINTN Words);

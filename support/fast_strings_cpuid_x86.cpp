@@ -20,25 +20,10 @@ constexpr UINT32 FeatureLeaf = 7;                  // structured extended featur
 constexpr UINT32 EnhancedRepMovsbStosb = 1u << 9;  // ERMS, in EBX
 constexpr UINT32 FastShortRepMovsb = 1u << 4;      // FSRM, in EDX
 
-bool ReadFastStrings() {
-  if (Cpuid(0).Eax < FeatureLeaf) return false;
-  CpuidResult Features = Cpuid(FeatureLeaf);
-  return (Features.Ebx & EnhancedRepMovsbStosb) != 0 || (Features.Edx & FastShortRepMovsb) != 0;
-}
-
-// Filled on first use: the core has no constructors. A CPUID exit costs a
-// virtual machine a microsecond or more, too much for every copy. A call at a
-// higher TPL that interrupts the first one only writes the same value again.
-enum : UINT8 { NotRead, Absent, Present };
-volatile UINT8 FastStringsState = NotRead;
-
 }  // namespace
 
-BOOLEAN HasFastStrings() {
-  UINT8 State = FastStringsState;
-  if (State == NotRead) {
-    State = ReadFastStrings() ? Present : Absent;
-    FastStringsState = State;
-  }
-  return State == Present ? TRUE : FALSE;
+BOOLEAN ProcessorReportsFastStrings() {
+  if (Cpuid(0).Eax < FeatureLeaf) return FALSE;
+  CpuidResult Features = Cpuid(FeatureLeaf);
+  return (Features.Ebx & EnhancedRepMovsbStosb) != 0 || (Features.Edx & FastShortRepMovsb) != 0 ? TRUE : FALSE;
 }

@@ -2,12 +2,16 @@
 // any function under the calling convention, so each moves upwards.
 #include "support/fast_strings.h"
 
-VOID StringCopyUp(UINT8 *To, const UINT8 *From, UINTN Length) {
-  __asm__ volatile("rep movsb" : "+D"(To), "+S"(From), "+c"(Length) : : "memory");
+VOID *StringCopyUp(VOID *To, const VOID *From, UINTN Length) {
+  VOID *Next = To;
+  __asm__ volatile("rep movsb" : "+D"(Next), "+S"(From), "+c"(Length) : : "memory");
+  return To;
 }
 
-VOID StringStoreZeros(UINT8 *To, UINTN Length) {
-  __asm__ volatile("rep stosb" : "+D"(To), "+c"(Length) : "a"(0) : "memory");
+VOID *StringStoreZeros(VOID *To, UINTN Length) {
+  VOID *Next = To;
+  __asm__ volatile("rep stosb" : "+D"(Next), "+c"(Length) : "a"(0) : "memory");
+  return To;
 }
 
 UINT8 *StringStoreZeroWords(UINT8 *To, UINTN Words) {

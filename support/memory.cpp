@@ -16,9 +16,18 @@ constexpr UINTN StringStoreWords = 256;
 // this many bytes on use its byte string instructions, which move whole cache
 // lines, need no tail and do not mind misaligned ranges. Below it their
 // start-up costs more than the word loops; at 1 KiB they took 60 to 80% of
-// the loops' time. Copies downwards keep the word loop: the string move with the
-// direction flag set took fifteen times as long.
+// the loops' time. Copies downwards keep the word loop: the string move with
+// the direction flag set took fifteen times as long.
 constexpr UINTN FastStringBytes = 1024;
+
+// The processor's answer about fast strings, asked for by the first long
+// range: the core has no constructors, and asking costs too much to repeat for
+// every copy. A call at a higher TPL that interrupts the first one only stores
+// the same answer.
+enum : UINT8 { NotAsked, Absent, Present };
+UINT8 FastStrings = NotAsked;
+
+VOID AskAboutFastStrings() { FastStrings = ProcessorReportsFastStrings() ? Present : Absent; }
 
 // Returns the byte after the last word stored.
 UINT8 *StoreZeroWords(UINT8 *Bytes, UINTN Words) {
@@ -81,8 +90,16 @@ VOID *ZeroInWords(VOID *Buffer, UINTN Length) {
   return Buffer;
 }
 
+// Every way a copy can go, and a long fill without the string instructions,
+// is a function of its own that CopyMemory and ZeroMemory jump to, so that
+// they reach the string instructions without saving a register first: on the
+// benchmarks' Zen 5 machine a string instruction right after the stores of a
+// prologue took up to 10 ns longer for 4 KiB. The jumps must stay jumps: the
+// compiler knows that each of these returns its first argument, and would
+// rather call it and return that argument itself.
+
 // An upward copy in words, then the tail in bytes.
-VOID *CopyUpInWords(VOID *Destination, const VOID *Source, UINTN Length) {
+__attribute__((noinline)) VOID *CopyUpInWords(VOID *Destination, const VOID *Source, UINTN Length) {
   UINT8 *To = CopyWordsForward(static_cast<UINT8 *>(Destination), static_cast<const UINT8 *>(Source), Length / 8);
   const UINT8 *From = static_cast<const UINT8 *>(Source) + (Length - Length % 8);
   for (UINTN Tail = Length % 8; Tail != 0; --Tail) {
@@ -91,45 +108,53 @@ VOID *CopyUpInWords(VOID *Destination, const VOID *Source, UINTN Length) {
   return Destination;
 }
 
-// Fills and upward copies of FastStringBytes or more. Kept out of line and
-// reached by a jump, so that the short ones, which make no call, need not
-// save registers for the calls these make: inlined, they took a third longer
-// for 16 to 64 bytes.
-__attribute__((noinline)) VOID *ZeroLongRange(VOID *Buffer, UINTN Length) {
-  if (!HasFastStrings()) return ZeroInWords(Buffer, Length);
-  StringStoreZeros(static_cast<UINT8 *>(Buffer), Length);
-  return Buffer;
+// A copy to a destination above an overlapping source: from the end down, so
+// that no source byte is overwritten before it is read, the tail bytes first.
+__attribute__((noinline)) VOID *CopyDownInWords(VOID *Destination, const VOID *Source, UINTN Length) {
+  UINT8 *To = static_cast<UINT8 *>(Destination);
+  const UINT8 *From = static_cast<const UINT8 *>(Source);
+  for (UINTN Index = Length; Index != Length - Length % 8; --Index) {
+    To[Index - 1] = From[Index - 1];
+  }
+  CopyWordsBackward(To + (Length - Length % 8), From + (Length - Length % 8), Length / 8);
+  return Destination;
 }
 
-__attribute__((noinline)) VOID *CopyLongRangeUp(VOID *Destination, const VOID *Source, UINTN Length) {
-  if (!HasFastStrings()) return CopyUpInWords(Destination, Source, Length);
-  StringCopyUp(static_cast<UINT8 *>(Destination), static_cast<const UINT8 *>(Source), Length);
-  return Destination;
+// Short fills stay inline in ZeroMemory: they make no call, so they save no
+// register; the long ones call the string store for words.
+__attribute__((noinline)) VOID *ZeroLongInWords(VOID *Buffer, UINTN Length) { return ZeroInWords(Buffer, Length); }
+
+__attribute__((noinline)) VOID *CopyAfterAsking(VOID *Destination, const VOID *Source, UINTN Length) {
+  AskAboutFastStrings();
+  return CopyMemory(Destination, Source, Length);
+}
+
+__attribute__((noinline)) VOID *ZeroAfterAsking(VOID *Buffer, UINTN Length) {
+  AskAboutFastStrings();
+  return ZeroMemory(Buffer, Length);
 }
 
 }  // namespace
 
 VOID *ZeroMemory(VOID *Buffer, UINTN Length) {
   if (Length < FastStringBytes) return ZeroInWords(Buffer, Length);
-  return ZeroLongRange(Buffer, Length);
+  if (FastStrings == Present) [[clang::musttail]] return StringStoreZeros(Buffer, Length);
+  if (FastStrings == NotAsked) [[clang::musttail]] return ZeroAfterAsking(Buffer, Length);
+  [[clang::musttail]] return ZeroLongInWords(Buffer, Length);
 }
 
 VOID *CopyMemory(VOID *Destination, const VOID *Source, UINTN Length) {
-  UINT8 *To = static_cast<UINT8 *>(Destination);
   const UINT8 *From = static_cast<const UINT8 *>(Source);
+  const UINT8 *To = static_cast<const UINT8 *>(Destination);
   if (Length == 0) return Destination;
-
-  // Destination above an overlapping source: copy from the end down so no
-  // source byte is overwritten before it is read, the tail bytes first.
   if (From < To && From + Length - 1 >= To) {
-    for (UINTN Index = Length; Index != Length - Length % 8; --Index) {
-      To[Index - 1] = From[Index - 1];
-    }
-    CopyWordsBackward(To + (Length - Length % 8), From + (Length - Length % 8), Length / 8);
-    return Destination;
+    [[clang::musttail]] return CopyDownInWords(Destination, Source, Length);
   }
-  if (Length < FastStringBytes) return CopyUpInWords(Destination, Source, Length);
-  return CopyLongRangeUp(Destination, Source, Length);
+  if (Length < FastStringBytes || FastStrings == Absent) {
+    [[clang::musttail]] return CopyUpInWords(Destination, Source, Length);
+  }
+  if (FastStrings == Present) [[clang::musttail]] return StringCopyUp(Destination, Source, Length);
+  [[clang::musttail]] return CopyAfterAsking(Destination, Source, Length);
 }
 
 INTN CompareBytes(const VOID *First, const VOID *Second, UINTN Length) {

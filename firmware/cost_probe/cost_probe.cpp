@@ -237,7 +237,7 @@ extern "C" EFI_STATUS EFIAPI ProbeMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE 
   bool Retrieving = RecordWaiting(State);
   PrintText(Retrieving ? u"PROBE boot 2 retrieval" : u"PROBE boot 1 staging");
   EndLine();
-  Report(u"fast-strings", u"reported", HasFastStrings());
+  Report(u"fast-strings", u"reported", ProcessorReportsFastStrings());
   if (Succeeded(u"size file", ReadCapsuleSize(State)) && Succeeded(u"driver started", StartService(State))) {
     if (Retrieving) {
       Retrieve(State);

@@ -3,4 +3,4 @@
 // sets FAST_STRINGS_ANSWER to TRUE or FALSE.
 #include "support/fast_strings.h"
 
-BOOLEAN HasFastStrings() { return FAST_STRINGS_ANSWER; }
+BOOLEAN ProcessorReportsFastStrings() { return FAST_STRINGS_ANSWER; }
