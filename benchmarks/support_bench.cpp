@@ -83,8 +83,9 @@ void DescribeMemoryPaths() {
   }
   Flags = Flags.empty() ? "neither ERMS nor FSRM" : Flags.substr(0, Flags.size() - 1);
   benchmark::AddCustomContext("fast_string_flags", Flags);
-  benchmark::AddCustomContext("long_memory_path", ProcessorReportsFastStrings() ? "rep movsb and rep stosb"
-                                                                   : "word loops, rep stosq for long fills");
+  benchmark::AddCustomContext("long_memory_path", ProcessorReportsFastStrings()
+                                                      ? "rep movsb and rep stosb"
+                                                      : "word loops, rep stosq for long fills");
 }
 
 // Forward and overlapping copies and fills of odd lengths and offsets.

@@ -179,8 +179,8 @@ void NoteNumber(Ipv6Reading &Reading, const CHAR16 *Start) {
   if (Reading.FirstNumber == nullptr) Reading.FirstNumber = Start;
 }
 
-// Adds the hexadecimal digits from Start[*Span] on to Value while the group
-// spans at most four characters.
+// Appends to Value the hexadecimal digits from Start[*Span] on, up to the
+// group's fourth character; *Span ends after the last one.
 UINT64 ReadGroupDigits(const CHAR16 *Start, UINTN *Span, UINT64 Value) {
   for (UINTN Digit; *Span < Ipv6GroupMaxCharacters && (Digit = DigitValue(Start[*Span])) < 16; ++*Span) {
     Value = Value << 4 | Digit;
@@ -188,9 +188,10 @@ UINT64 ReadGroupDigits(const CHAR16 *Start, UINTN *Span, UINT64 Value) {
   return Value;
 }
 
-// Reads the group at the position, which must start with a hexadecimal digit,
-// as ScanHex reads it (an x after nothing but zeros is skipped), but refused
-// once it spans more than four characters, which also keeps it within 16 bits.
+// Reads the group at the position, refused unless it begins with a
+// hexadecimal digit: as ScanHex reads it (an x after nothing but zeros is
+// skipped), but refused once it spans more than four characters, which also
+// keeps it within 16 bits.
 EFI_STATUS ReadIpv6Group(Ipv6Reading &Reading) {
   const CHAR16 *Start = Reading.Position;
   UINTN Span = 0;
