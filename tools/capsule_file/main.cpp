@@ -9,7 +9,7 @@
 #include "service/capsule_image.h"
 #include "support/status_text.h"
 #include "tools/capsule_file/capsule_listing.h"
-#include "tools/capsule_file/hand_off_record.h"
+#include "tools/capsule_file/record_report.h"
 #include "tools/common/host_text.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/capsule_file/hand_off_record.h"
+#include "tools/capsule_file/record_report.h"
 
 #include "service/hand_off_record.h"
 #include "tools/common/host_text.h"
