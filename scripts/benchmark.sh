@@ -19,7 +19,7 @@ results=build/bench/results
 mkdir -p "$results"
 for program in "${programs[@]}"; do
   echo "Running $program ..."
-  build/bench/"$program" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  build/bench/"$program" --benchmark_repetitions=9 --benchmark_report_aggregates_only=true \
     --benchmark_min_time=0.1 --benchmark_enable_random_interleaving=true \
     --benchmark_out="$results/$program.json" --benchmark_out_format=json >/dev/null
 done
