@@ -1,6 +1,8 @@
 # Checks VOLUME_FILTER_PATH and each CONNECT_LIST row when the build is
-# configured: the driver would silently lose a node that does not convert, or
-# take a misspelt keyword as a file name. The check is the devpath tool, built
+# configured: the driver would silently lose a node that does not convert,
+# take a misspelt keyword as a file name, or read a field otherwise than
+# written (hexadecimal without 0x as a decimal number, a GUID that does not
+# read as zeros). The check is the devpath tool, built
 # for the host by a nested build (tools/checker), since the firmware
 # configuration's compiler makes no host programs.
 

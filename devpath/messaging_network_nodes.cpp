@@ -11,22 +11,6 @@ constexpr UINT64 DnsEntrySize = 16;
 // The parameter texts are whole node texts, not bounded by the readers' limit.
 constexpr UINT64 WholeText = ~0ULL;
 
-// The three iSCSI login parameters, in text order.
-enum IscsiLoginParameter : UINTN { HeaderDigest, DataDigest, Authentication, IscsiLoginParameterCount };
-
-struct LoginOptionWord {
-  IscsiLoginParameter Parameter;
-  const CHAR16 *Word;
-  UINT16 Bit;
-};
-
-constexpr LoginOptionWord LoginOptionWords[] = {
-    {HeaderDigest, u"CRC32C", 0x0002},
-    {DataDigest, u"CRC32C", 0x0008},
-    {Authentication, u"None", 0x0800},
-    {Authentication, u"CHAP_UNI", 0x1000},
-};
-
 // Counts the parameters as NextParameter gives them, on a scratch copy since
 // it cuts the text: a trailing ',' adds none, an empty one between two adds one.
 EFI_STATUS CountParameters(const CHAR16 *Text, UINT64 *Count) {
@@ -52,12 +36,12 @@ BOOLEAN HoldsIpv6Addresses(const CHAR16 *Text) {
 
 UINT16 IscsiLoginOptions(const CHAR16 *HeaderDigestText, const CHAR16 *DataDigestText,
                          const CHAR16 *AuthenticationText) {
-  const CHAR16 *Texts[IscsiLoginParameterCount] = {HeaderDigestText, DataDigestText, AuthenticationText};
-  UINT16 Options = 0;
-  for (const LoginOptionWord &Row : LoginOptionWords) {
-    if (CompareText(Texts[Row.Parameter], Row.Word) == 0) Options = static_cast<UINT16>(Options | Row.Bit);
+  const CHAR16 *Texts[IscsiLoginWordCount] = {HeaderDigestText, DataDigestText, AuthenticationText};
+  UINT64 Options = 0;
+  for (UINTN Index = 0; Index < IscsiLoginWordCount; ++Index) {
+    Options |= WordValue(IscsiLoginWords[Index], Texts[Index]);
   }
-  return Options;
+  return static_cast<UINT16>(Options);
 }
 
 EFI_STATUS ParseDnsNode(const NodeKeyword &Row, CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node) {

@@ -7,11 +7,6 @@ namespace {
 
 constexpr UINTN Eui64Size = 8;
 
-constexpr ParameterWord SasLocations[] = {{u"Internal", 0}, {u"External", 1}};
-constexpr ParameterWord SasConnections[] = {{u"Direct", 0}, {u"Expanded", 1}};
-constexpr WordTable SasLocationWords = WordsOrNumber(SasLocations);
-constexpr WordTable SasConnectionWords = WordsOrNumber(SasConnections);
-
 // The next '-'-separated segment at *Cursor, cut in place; empty once the
 // segments have run out.
 CHAR16 *NextSegment(CHAR16 **Cursor) {
@@ -30,16 +25,18 @@ CHAR16 *NextSegment(CHAR16 **Cursor) {
 
 UINT16 EncodeSasTopology(const CHAR16 *DeviceType, const CHAR16 *Location, const CHAR16 *Connection,
                          const CHAR16 *DriveBay) {
-  if (CompareText(DeviceType, u"NoTopology") == 0) return 0;
-  BOOLEAN IsSata = CompareText(DeviceType, u"SATA") == 0;
-  if (!IsSata && CompareText(DeviceType, u"SAS") != 0) return static_cast<UINT16>(TextToNumber(DeviceType));
+  UINT64 Kind = 0;
+  if (!FindWord(SasTopologyWords[SasDeviceTypeWords], DeviceType, &Kind)) {
+    return static_cast<UINT16>(TextToNumber(DeviceType));
+  }
+  if (Kind == NoTopologyDevice) return 0;
   // Bits 0-3: 1 for a device without bay information, 2 with the bay (its
   // number less one) in bits 8-15.
   UINT16 Bay = static_cast<UINT16>(TextToNumber(DriveBay));
   UINT16 Word = Bay == 0 ? 0x0001 : static_cast<UINT16>(0x0002 | (((Bay - 1) & 0xFF) << 8));
-  if (IsSata) Word |= 0x0010;
-  Word |= static_cast<UINT16>((WordValue(SasLocationWords, Location) & 0x1) << 5);
-  Word |= static_cast<UINT16>((WordValue(SasConnectionWords, Connection) & 0x3) << 6);
+  if (Kind == SataDevice) Word |= 0x0010;
+  Word |= static_cast<UINT16>((WordValue(SasTopologyWords[SasLocationWords], Location) & 0x1) << 5);
+  Word |= static_cast<UINT16>((WordValue(SasTopologyWords[SasConnectionWords], Connection) & 0x3) << 6);
   return Word;
 }
 

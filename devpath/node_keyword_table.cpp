@@ -72,22 +72,31 @@ constexpr EFI_GUID PersistentVirtualCdGuid = {
 
 constexpr ParameterWord AtaChannels[] = {{u"Primary", 0}, {u"Secondary", 1}};
 constexpr ParameterWord AtaDrives[] = {{u"Master", 0}, {u"Slave", 1}};
-constexpr ParameterWord FlowControls[] = {{u"XonXoff", 2}, {u"Hardware", 1}};
+constexpr ParameterWord FlowControls[] = {{u"XonXoff", 2}, {u"Hardware", 1}, {u"None", 0}};
 constexpr ParameterWord BaudRates[] = {{u"DEFAULT", 115200}};
 constexpr ParameterWord DataBits[] = {{u"DEFAULT", 8}};
 constexpr ParameterWord Parities[] = {{u"D", 0}, {u"N", 1}, {u"E", 2}, {u"O", 3}, {u"M", 4}, {u"S", 5}};
 constexpr ParameterWord StopBits[] = {{u"D", 0}, {u"1", 1}, {u"1.5", 2}, {u"2", 3}};
 constexpr ParameterWord NetworkProtocols[] = {{u"UDP", 17}, {u"TCP", 6}};
-constexpr ParameterWord Ipv4AddressTypes[] = {{u"Static", 1}};
-constexpr ParameterWord Ipv6Origins[] = {{u"Static", 0}, {u"StatelessAutoConfigure", 1}};
-constexpr ParameterWord IscsiProtocols[] = {{u"", 0}, {u"TCP", 0}};
+constexpr ParameterWord Ipv4AddressTypes[] = {{u"Static", 1}, {u"DHCP", 0}};
+constexpr ParameterWord Ipv6Origins[] = {{u"Static", 0}, {u"StatelessAutoConfigure", 1}, {u"StatefulAutoConfigure", 2}};
+constexpr ParameterWord IscsiProtocols[] = {{u"", 0}, {u"TCP", 0}, {u"UDP", 1}};
 constexpr ParameterWord PartitionFormats[] = {{u"MBR", MbrPartitionFormat}, {u"GPT", GptPartitionFormat}};
 constexpr ParameterWord BbsDeviceTypes[] = {{u"Floppy", 1}, {u"HD", 2},  {u"CDROM", 3},
                                             {u"PCMCIA", 4}, {u"USB", 5}, {u"Network", 6}};
 
+constexpr ParameterWord SasDeviceTypes[] = {
+    {u"NoTopology", NoTopologyDevice}, {u"SAS", SasDevice}, {u"SATA", SataDevice}};
+constexpr ParameterWord SasLocations[] = {{u"Internal", 0}, {u"External", 1}};
+constexpr ParameterWord SasConnections[] = {{u"Direct", 0}, {u"Expanded", 1}};
+constexpr ParameterWord HeaderDigests[] = {{u"CRC32C", 0x0002}, {u"None", 0}};
+constexpr ParameterWord DataDigests[] = {{u"CRC32C", 0x0008}, {u"None", 0}};
+constexpr ParameterWord Authentications[] = {{u"None", 0x0800}, {u"CHAP_UNI", 0x1000}, {u"CHAP_BI", 0}};
+
 constexpr WordTable AtaChannelWords = WordsOrNumber(AtaChannels);
 constexpr WordTable AtaDriveWords = WordsOrNumber(AtaDrives);
-// A flow control map is never read as a number.
+// A flow control map is never read as a number; the words that give the value
+// of any other text name it in the devpath tool.
 constexpr WordTable FlowControlWords = WordsOrFixed(FlowControls, 0);
 constexpr WordTable BaudRateWords = WordsOrNumber(BaudRates);
 constexpr WordTable DataBitsWords = WordsOrNumber(DataBits);
@@ -102,6 +111,28 @@ constexpr WordTable PartitionFormatWords = WordsOrFixed(PartitionFormats, 0);
 // The signature types of MBR and GPT partitions are their format's values.
 constexpr WordTable SignatureTypeWords = WordsOrNumber(PartitionFormats);
 constexpr WordTable BbsDeviceTypeWords = WordsOrNumber(BbsDeviceTypes);
+
+}  // namespace
+
+constexpr WordTable SasTopologyWords[] = {
+    WordsOrNumber(SasDeviceTypes),
+    WordsOrNumber(SasLocations),
+    WordsOrNumber(SasConnections),
+};
+// Each login option bit is set only by its exact word.
+constexpr WordTable IscsiLoginWords[] = {
+    WordsOrFixed(HeaderDigests, 0),
+    WordsOrFixed(DataDigests, 0),
+    WordsOrFixed(Authentications, 0),
+};
+
+namespace {
+
+// A field whose text is several parameters, each read by its table of Words.
+constexpr NodeField Composite(const CHAR8 *Name, UINT16 Offset, UINT16 Width, FieldText Text, UINT8 Parameter,
+                              const WordTable *Words) {
+  return Field(Name, Offset, Width, FieldKind::Number, Text, Parameter, Words);
+}
 
 // --- Layouts: hardware (type 1) ----------------------------------------------------
 
@@ -201,13 +232,13 @@ constexpr NodeField SasFields[] = {
     Number("Reserved", 20, 4, 8),
     Number("SasAddress", 24, 8, 1),
     Number("Lun", 32, 8, 2),
-    Number("DeviceTopology", 40, 2, 4, FieldText::SasTopology),
+    Composite("DeviceTopology", 40, 2, FieldText::SasTopology, 4, SasTopologyWords),
     Number("RelativeTargetPort", 42, 2, 3),
 };
 constexpr NodeField SasExFields[] = {
     Field("SasAddress", 4, 8, FieldKind::Bytes, FieldText::ReversedHex, 1),
     Field("Lun", 12, 8, FieldKind::Bytes, FieldText::ReversedHex, 2),
-    Number("DeviceTopology", 20, 2, 4, FieldText::SasTopology),
+    Composite("DeviceTopology", 20, 2, FieldText::SasTopology, 4, SasTopologyWords),
     Number("RelativeTargetPort", 22, 2, 3),
 };
 constexpr NodeField NvmeFields[] = {
@@ -310,7 +341,7 @@ constexpr NodeField Ipv6Fields[] = {
 // The target name is one byte per character, then a zero byte.
 constexpr NodeField IscsiFields[] = {
     Word("NetworkProtocol", 4, 2, 7, IscsiProtocolWords),
-    Number("LoginOption", 6, 2, 4, FieldText::IscsiLoginOptions),
+    Composite("LoginOption", 6, 2, FieldText::IscsiLoginOptions, 4, IscsiLoginWords),
     Field("Lun", 8, 8, FieldKind::Bytes, FieldText::ReversedHex, 3),
     Number("TargetPortalGroupTag", 16, 2, 2),
     Field("TargetName", 18, 0, FieldKind::AsciiEnd, FieldText::Characters, 1),
@@ -510,23 +541,6 @@ constexpr UINTN KeywordlessNodeCount = sizeof(KeywordlessNodes) / sizeof(Keyword
 namespace {
 
 constexpr bool IsListKind(FieldKind Kind) { return Kind == FieldKind::NumberList || Kind == FieldKind::DnsList; }
-
-// The first and the last parameter that a field reads.
-constexpr UINT8 FirstParameterOf(const NodeField &Field) {
-  return Field.Text == FieldText::HdSignature ? static_cast<UINT8>(Field.Parameter - 1) : Field.Parameter;
-}
-constexpr UINT8 LastParameterOf(const NodeField &Field) {
-  switch (Field.Text) {
-    case FieldText::MacAddress:
-      return static_cast<UINT8>(Field.Parameter + 1);
-    case FieldText::IscsiLoginOptions:
-      return static_cast<UINT8>(Field.Parameter + 2);
-    case FieldText::SasTopology:
-      return static_cast<UINT8>(Field.Parameter + 3);
-    default:
-      return Field.Parameter > Field.Requires ? Field.Parameter : Field.Requires;
-  }
-}
 
 // A field that the layout builder can store: a fixed one reads no parameter,
 // any other reads only the parameters that the builder takes.

@@ -49,9 +49,11 @@ enum class FieldText : UINT8 {
   HdSignature,        // as the partition format that the signature type (the parameter
                       // before) gives by the Data's words says: its number for MBR, a GUID
                       // for GPT, else nothing
-  SasTopology,        // device type, location, connection and drive bay: four parameters
+  SasTopology,        // device type, location, connection and drive bay: four parameters,
+                      // the first three with the words of SasTopologyWords
   Eui64,              // up to eight '-'-separated hexadecimal bytes, the first stored last
-  IscsiLoginOptions,  // header digest, data digest and authentication: three parameters
+  IscsiLoginOptions,  // header digest, data digest and authentication: three parameters,
+                      // each giving the bits of its words in IscsiLoginWords
   EachParameter,      // one value per parameter from this one on, as the keyword's parser reads
   AddressFamily,      // 1 when the text's first '.' or ':' is a ':', else 0
 };
@@ -91,7 +93,8 @@ constexpr UINT16 FollowsPrevious = 0xFFFF;
 
 // What a field's Text needs beside the parameter, one of three by the field:
 // the value a fixed field holds (FieldText::None), the GUID when that field is
-// a FieldKind::Guid, or the words of FieldText::Word and FieldText::HdSignature.
+// a FieldKind::Guid, or the words of FieldText::Word and FieldText::HdSignature
+// (for SasTopology and IscsiLoginOptions the first of one table per parameter).
 union FieldData {
   UINT64 Value;
   const EFI_GUID *Guid;
@@ -114,6 +117,26 @@ struct NodeField {
   FieldData Data;
 };
 static_assert(sizeof(NodeField) == 24, "NodeField stays small: the table is resident in the driver");
+
+// The first and the last parameter that a field reads: the Hard Drive
+// signature reads its signature type before it, the composite fields the
+// parameters after their own, a field read only with another that one too.
+// A list (FieldText::EachParameter) reads every parameter from its own on.
+constexpr UINT8 FirstParameterOf(const NodeField &Field) {
+  return Field.Text == FieldText::HdSignature ? static_cast<UINT8>(Field.Parameter - 1) : Field.Parameter;
+}
+constexpr UINT8 LastParameterOf(const NodeField &Field) {
+  switch (Field.Text) {
+    case FieldText::MacAddress:
+      return static_cast<UINT8>(Field.Parameter + 1);
+    case FieldText::IscsiLoginOptions:
+      return static_cast<UINT8>(Field.Parameter + 2);
+    case FieldText::SasTopology:
+      return static_cast<UINT8>(Field.Parameter + 3);
+    default:
+      return Field.Parameter > Field.Requires ? Field.Parameter : Field.Requires;
+  }
+}
 
 // The GUID that a field fixes, or null.
 constexpr const EFI_GUID *FixedGuidOf(const NodeField &Field) {
@@ -163,6 +186,23 @@ extern const UINTN NodeKeywordCount;
 // The rows that code outside the table refers to.
 extern const NodeKeyword PciRootRow;
 extern const NodeKeyword PciRow;
+
+// The partition formats of the Hard Drive node that decide how its signature
+// reads (FieldText::HdSignature).
+constexpr UINT64 MbrPartitionFormat = 0x01;
+constexpr UINT64 GptPartitionFormat = 0x02;
+
+// The words of the SAS device topology parameters that have words, in text
+// order: the device type (its values name the kind of topology), the location
+// and the connection. The fourth, the drive bay, is a number.
+enum SasDeviceType : UINT64 { NoTopologyDevice, SasDevice, SataDevice };
+enum SasTopologyParameter : UINTN { SasDeviceTypeWords, SasLocationWords, SasConnectionWords, SasTopologyWordCount };
+extern const WordTable SasTopologyWords[SasTopologyWordCount];
+
+// The words of the iSCSI header digest, data digest and authentication, each
+// giving its login option bits; any other text gives none.
+enum IscsiLoginParameter : UINTN { HeaderDigestWords, DataDigestWords, AuthenticationWords, IscsiLoginWordCount };
+extern const WordTable IscsiLoginWords[IscsiLoginWordCount];
 
 // Nodes that no keyword builds: the File Path node, which the converter makes
 // of text that no keyword matches, and the end nodes.

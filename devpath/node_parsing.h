@@ -87,11 +87,6 @@ EFI_STATUS ParseAcpiAdrNode(const NodeKeyword &Row, CHAR16 *Text, EFI_DEVICE_PAT
 
 // --- Media -------------------------------------------------------------------
 
-// The partition formats of the Hard Drive node that decide how its signature
-// reads.
-constexpr UINT64 MbrPartitionFormat = 0x01;
-constexpr UINT64 GptPartitionFormat = 0x02;
-
 // The Hard Drive node's signature (16 bytes at Offset) as the partition format
 // that the signature type's word gives asks: the number's low 32 bits for MBR,
 // the GUID for GPT, else none.

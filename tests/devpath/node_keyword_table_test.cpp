@@ -191,4 +191,26 @@ TEST_F(NodeKeywordTableTest, EachParserReportsAFailedAllocation) {
   }
 }
 
+// The words that name what any other text of a field gives, there for the
+// devpath tool to print, give just that: the converter reads them as it
+// reads any text that is no word.
+TEST_F(NodeKeywordTableTest, WordsNamingAnyOtherTextGiveItsValue) {
+  const struct {
+    int Line;
+    const char16_t *Named;
+    const char16_t *Other;
+  } Cases[] = {
+      {__LINE__, u"UartFlowCtrl(None)", u"UartFlowCtrl(x)"},
+      {__LINE__, u"IPv4(1.2.3.4,TCP,DHCP)", u"IPv4(1.2.3.4,TCP,x)"},
+      {__LINE__, u"IPv6(::1,TCP,StatefulAutoConfigure)", u"IPv6(::1,TCP,x)"},
+      {__LINE__, u"iSCSI(t,1,0,None,None,CHAP_BI,UDP)", u"iSCSI(t,1,0,x,x,x,x)"},
+  };
+  for (const auto &Case : Cases) {
+    SCOPED_TRACE(Case.Line);
+    Bytes Named = ConvertedPath(Case.Named);
+    EXPECT_FALSE(Named.empty());
+    EXPECT_EQ(HexText(Named), HexText(ConvertedPath(Case.Other)));
+  }
+}
+
 }  // namespace

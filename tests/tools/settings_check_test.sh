@@ -32,6 +32,10 @@ configure misspelt-filter 1 'VOLUME_FILTER_PATH does not convert completely:' ' 
   'node 3 "Sta(0,0,0)" became a File Path node: "Sta" is no keyword (did you mean "Ata" or "Sata"?)' \
   'It converts to:' '    FilePath 04/04 length 26: PathName="Sta(0,0,0)"' \
   -- "${host[@]}" '-DVOLUME_FILTER_PATH=PciRoot(0)/Pci(1,1)/Sta(0,0,0)' -DCONNECT_LIST=
+configure hex-without-0x 1 'VOLUME_FILTER_PATH does not convert completely:' '  "PciRoot(0)/Pci(1F,2)"' \
+  'node 2 "Pci(1F,2)" field Device: "1F" became 1 (letters in a decimal number; hexadecimal takes 0x)' \
+  '    Pci 01/01 length 6: Function=0x02 Device=0x01' \
+  -- "${host[@]}" '-DVOLUME_FILTER_PATH=PciRoot(0)/Pci(1F,2)' -DCONNECT_LIST=
 configure refused-row 1 'CONNECT_LIST row 2 does not convert completely:' '  "Pci(0,0)/Dns()"' \
   'node 2 "Dns()" builds no node' '    Pci 01/01 length 6: Function=0x00 Device=0x00' \
   -- "${host[@]}" -DVOLUME_FILTER_PATH= '-DCONNECT_LIST=PciRoot(0)|recursive;Pci(0,0)/Dns()'
@@ -44,5 +48,5 @@ configure firmware-unbalanced 1 'CONNECT_LIST row 1 does not convert completely:
   'node 2 "Pci(1,0" has unbalanced parentheses' '    Acpi 02/01 length 12: HID=0x0A0341D0' \
   -- -B "$work/firmware" --toolchain "$source_dir/firmware/toolchain-uefi-x86_64.cmake" '-DCONNECT_LIST=PciRoot(0)/Pci(1,0'
 
-echo "$((4 - failures)) passed, $failures failed"
+echo "$((5 - failures)) passed, $failures failed"
 [ "$failures" = 0 ]

@@ -1,6 +1,7 @@
 // devpath: converts text device paths with the driver's converter and prints
 // the binary path, or explains it node by node, naming every node that the
-// driver would lose, refuse or take as a file name.
+// driver would lose, refuse, take as a file name or convert otherwise than
+// written; reads the forms that other tools print.
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -9,7 +10,9 @@
 #include "devpath/device_path_text.h"
 #include "tools/common/host_binding.h"
 #include "tools/common/host_text.h"
+#include "tools/devpath/boot_entry.h"
 #include "tools/devpath/node_layouts.h"
+#include "tools/devpath/path_compare.h"
 #include "tools/devpath/path_diagnosis.h"
 
 namespace {
@@ -19,40 +22,95 @@ constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
 
 constexpr const char *HelpText =
-    "Usage: devpath [--explain] [--strict] [--] TEXT...\n"
+    "Usage: devpath [--explain] [--strict] [--efibootmgr] [--compare HEX] [--] TEXT...\n"
     "\n"
     "Converts each text device path with the driver's converter and prints\n"
     "the binary path as hexadecimal bytes, one line per text; a text that\n"
     "does not convert gives an empty line. A TEXT of '-' stands for the\n"
-    "lines of standard input, one text a line (empty lines are skipped).\n"
+    "lines of standard input, one text a line (empty lines are skipped); a\n"
+    "line may hold a byte dump to compare with after a TAB.\n"
     "\n"
-    "  --explain  print one line per node instead: its name, type/subtype,\n"
-    "             length and each field by name and value (the data bytes\n"
-    "             of a node without a known layout); texts are separated\n"
-    "             by an empty line\n"
-    "  --strict   count warnings as errors (the build uses this to check\n"
-    "             its settings)\n"
-    "  --         every argument after it is a text\n"
-    "  --help     print this help\n"
+    "  --explain     print one line per node instead: its name, type/subtype,\n"
+    "                length and each field by name and value (the data bytes\n"
+    "                of a node without a known layout); texts are separated\n"
+    "                by an empty line\n"
+    "  --strict      count warnings as errors (the build uses this to check\n"
+    "                its settings)\n"
+    "  --efibootmgr  each text is a line of efibootmgr -v: \"Boot0003* Label\",\n"
+    "                a TAB, the path and any optional data behind it; on\n"
+    "                standard input other lines are skipped, and a \"dp:\"\n"
+    "                line of bytes is compared with the entry above it\n"
+    "  --compare HEX compare the path of the next TEXT with the bytes HEX\n"
+    "                (\"02 01 0c 00 ...\"), naming the first node and field\n"
+    "                that differ\n"
+    "  --            every argument after it is a text\n"
+    "  --help        print this help\n"
     "\n"
     "Errors, on standard error, name the node by its number and text: a\n"
     "node that is refused or builds no node, unbalanced parentheses (the\n"
     "converter drops that node and all after it), a path that is empty or\n"
-    "does not convert at all. A warning names a node that became a File\n"
-    "Path node although its text looks like a keyword, e.g. a misspelt one.\n"
+    "does not convert at all, a path that differs from the compared bytes,\n"
+    "and the older efibootmgr forms (ACPI(...), PCI(...), nodes glued\n"
+    "without '/', raw node bytes), which are not converted but named with\n"
+    "the standard text to write instead.\n"
+    "\n"
+    "Warnings name what converts otherwise than written: a field that did\n"
+    "not read or was cut short, with what was written and what it became;\n"
+    "a parameter that is not read; text dropped after a node's ')'; a\n"
+    "parenthesis passed over; a node that became a File Path node although\n"
+    "its text looks like a keyword, e.g. a misspelt one.\n"
+    "\n"
+    "Notes name the forms of other tools that are read as they mean:\n"
+    "File(\\path) as the file path \\path, FvVol(GUID) as Fv(GUID).\n"
     "\n"
     "Exit status: 0 when every text converted completely, 1 when one did\n"
     "not (or warned, with --strict), 2 for a usage error.\n";
 
+// One text to convert, and the byte dump to compare its path with.
+struct Input {
+  std::string Text;
+  std::string Compare;  // empty for none
+};
+
 struct Options {
   bool Explain = false;
   bool Strict = false;
-  std::vector<std::string> Texts;
+  bool Efibootmgr = false;
+  std::vector<Input> Inputs;
 };
 
-// Reads the options; a '-' text is replaced by the lines of standard input.
+// The inputs of a line of standard input: a text, or with --efibootmgr the
+// boot entries and the "dp:" byte lines below them; other lines of
+// efibootmgr are skipped.
+VOID ReadLine(const std::string &Line, bool Efibootmgr, std::vector<Input> *Inputs) {
+  if (Line.empty()) return;
+  std::u16string Wide = Utf8ToUcs2(Line).value_or(u"");
+  if (Efibootmgr) {
+    std::u16string Dump = PathBytesOf(Wide);
+    if (!Dump.empty() && !Inputs->empty() && Inputs->back().Compare.empty()) {
+      Inputs->back().Compare = Ucs2ToUtf8(Dump);
+    } else if (IsBootEntryLine(Wide) || Wide.empty()) {
+      Inputs->push_back({Line, {}});
+    }
+    return;
+  }
+  size_t Tab = Line.rfind('\t');
+  std::vector<UINT8> Bytes;
+  if (Tab != std::string::npos && ReadByteDump(Wide.substr(Wide.rfind(u'\t') + 1), &Bytes)) {
+    Inputs->push_back({Line.substr(0, Tab), Line.substr(Tab + 1)});
+  } else {
+    Inputs->push_back({Line, {}});
+  }
+}
+
+// Reads the options; a '-' text is replaced by the lines of standard input,
+// read as the options given anywhere say.
 bool ReadOptions(int Count, char **Arguments, Options *Result) {
   bool OptionsEnded = false;
+  std::string Compare;
+  std::vector<std::string> Lines;
+  size_t LinesAt = 0;
+  bool ReadInput = false;
   for (int Index = 1; Index < Count; ++Index) {
     std::string Argument = Arguments[Index];
     if (!OptionsEnded && Argument == "--") {
@@ -61,20 +119,43 @@ bool ReadOptions(int Count, char **Arguments, Options *Result) {
       Result->Explain = true;
     } else if (!OptionsEnded && Argument == "--strict") {
       Result->Strict = true;
-    } else if (!OptionsEnded && Argument == "-") {
-      std::string Line;
-      while (std::getline(std::cin, Line)) {
-        if (!Line.empty() && Line.back() == '\r') Line.pop_back();
-        if (!Line.empty()) Result->Texts.push_back(Line);
+    } else if (!OptionsEnded && Argument == "--efibootmgr") {
+      Result->Efibootmgr = true;
+    } else if (!OptionsEnded && Argument == "--compare") {
+      if (Index + 1 == Count) {
+        fprintf(stderr, "devpath: --compare needs the bytes to compare with (try --help)\n");
+        return false;
       }
+      Compare = Arguments[++Index];
+    } else if (!OptionsEnded && Argument == "-") {
+      if (!Compare.empty()) {
+        fprintf(stderr, "devpath: --compare stands before a text; on standard input the bytes follow a TAB\n");
+        return false;
+      }
+      if (ReadInput) continue;  // standard input is read once
+      for (std::string Line; std::getline(std::cin, Line);) {
+        if (!Line.empty() && Line.back() == '\r') Line.pop_back();
+        Lines.push_back(Line);
+      }
+      ReadInput = true;
+      LinesAt = Result->Inputs.size();
     } else if (!OptionsEnded && Argument.size() > 1 && Argument[0] == '-') {
       fprintf(stderr, "devpath: unknown option %s (try --help)\n", Argument.c_str());
       return false;
     } else {
-      Result->Texts.push_back(Argument);
+      Result->Inputs.push_back({Argument, Compare});
+      Compare.clear();
     }
   }
-  if (Result->Texts.empty()) {
+  if (!Compare.empty()) {
+    fprintf(stderr, "devpath: --compare stands before the text it compares (try --help)\n");
+    return false;
+  }
+  std::vector<Input> FromLines;
+  for (const std::string &Line : Lines) ReadLine(Line, Result->Efibootmgr, &FromLines);
+  Result->Inputs.insert(Result->Inputs.begin() + static_cast<std::ptrdiff_t>(LinesAt), FromLines.begin(),
+                        FromLines.end());
+  if (Result->Inputs.empty()) {
     fprintf(stderr, "devpath: no text given (try --help)\n");
     return false;
   }
@@ -90,29 +171,65 @@ VOID PrintExplanation(const std::vector<UINT8> &Path) {
   }
 }
 
+VOID PrintMessages(const char *Kind, const std::u16string &Text, const std::vector<std::string> &Messages) {
+  for (const std::string &Message : Messages) {
+    fprintf(stderr, "devpath: %s: \"%s\": %s\n", Kind, Ucs2ToUtf8(Text).c_str(), Message.c_str());
+  }
+}
+
+// The path text of an efibootmgr line, with a note naming the entry; false,
+// with the error, for a line that is no boot entry.
+bool ReadEntryPath(const std::u16string &Line, std::u16string *Path, PathDiagnosis *Diagnosis) {
+  BootEntry Entry;
+  std::string Fault;
+  if (!ReadBootEntry(Line, &Entry, &Fault)) {
+    Diagnosis->Errors.push_back(Fault);
+    return false;
+  }
+  *Path = Entry.Path;
+  std::string Note = "the path of " + Ucs2ToUtf8(Entry.Name) + " \"" + Ucs2ToUtf8(Entry.Label) + "\"";
+  if (!Entry.OptionalData.empty()) Note += "; its optional data \"" + Ucs2ToUtf8(Entry.OptionalData) + "\" is left out";
+  Diagnosis->Notes.push_back(Note);
+  return true;
+}
+
+// The error when a path differs from the bytes it is compared with.
+VOID CompareWith(const std::string &Dump, PathDiagnosis *Diagnosis) {
+  std::vector<UINT8> Bytes;
+  if (!ReadByteDump(Utf8ToUcs2(Dump).value_or(u"x"), &Bytes)) {
+    Diagnosis->Errors.push_back("the compared text \"" + Dump + "\" is no byte dump");
+  } else if (!Diagnosis->Path.empty()) {
+    std::string Difference = ComparePaths(Diagnosis->Path, Bytes);
+    if (!Difference.empty()) Diagnosis->Errors.push_back("differs from the compared bytes: " + Difference);
+  }
+}
+
 // Converts one text and prints its result and messages; TRUE when it
 // converted completely (without warnings, when Strict).
-bool ConvertOne(const std::string &Text, const Options &Settings) {
-  std::optional<std::u16string> Wide = Utf8ToUcs2(Text);
+bool ConvertOne(const Input &Given, const Options &Settings) {
+  std::optional<std::u16string> Wide = Utf8ToUcs2(Given.Text);
   if (!Wide) {
-    fprintf(stderr, "devpath: error: \"%s\": not UTF-8 text of 16-bit characters without NUL\n", Text.c_str());
+    fprintf(stderr, "devpath: error: \"%s\": not UTF-8 text of 16-bit characters without NUL\n", Given.Text.c_str());
     if (!Settings.Explain) printf("\n");
     return false;
   }
-  PathDiagnosis Diagnosis = DiagnoseText(*Wide);
+  std::u16string Text = *Wide;
+  PathDiagnosis Entry;
+  PathDiagnosis Diagnosis;
+  if (!Settings.Efibootmgr || ReadEntryPath(*Wide, &Text, &Entry)) Diagnosis = DiagnoseText(Text);
+  if (!Given.Compare.empty()) CompareWith(Given.Compare, &Diagnosis);
   if (Settings.Explain) {
     PrintExplanation(Diagnosis.Path);
   } else {
     printf("%s\n", HexBytes(Diagnosis.Path.data(), Diagnosis.Path.size()).c_str());
   }
   fflush(stdout);
-  for (const std::string &Message : Diagnosis.Errors) {
-    fprintf(stderr, "devpath: error: \"%s\": %s\n", Text.c_str(), Message.c_str());
-  }
-  for (const std::string &Message : Diagnosis.Warnings) {
-    fprintf(stderr, "devpath: warning: \"%s\": %s\n", Text.c_str(), Message.c_str());
-  }
-  return Diagnosis.Errors.empty() && (!Settings.Strict || Diagnosis.Warnings.empty());
+  PrintMessages("error", *Wide, Entry.Errors);
+  PrintMessages("note", Text, Entry.Notes);
+  PrintMessages("error", Text, Diagnosis.Errors);
+  PrintMessages("warning", Text, Diagnosis.Warnings);
+  PrintMessages("note", Text, Diagnosis.Notes);
+  return Entry.Errors.empty() && Diagnosis.Errors.empty() && (!Settings.Strict || Diagnosis.Warnings.empty());
 }
 
 }  // namespace
@@ -128,9 +245,9 @@ int main(int Count, char **Arguments) {
   // The converter allocates from the pool; the heap provides it.
   HostBinding Host;
   bool AllConverted = true;
-  for (size_t Index = 0; Index < Settings.Texts.size(); ++Index) {
+  for (size_t Index = 0; Index < Settings.Inputs.size(); ++Index) {
     if (Settings.Explain && Index != 0) printf("\n");
-    if (!ConvertOne(Settings.Texts[Index], Settings)) AllConverted = false;
+    if (!ConvertOne(Settings.Inputs[Index], Settings)) AllConverted = false;
   }
   if (Host.LiveBlocks() != 0) {
     fprintf(stderr, "devpath: internal error: %zu pool blocks left allocated\n", Host.LiveBlocks());

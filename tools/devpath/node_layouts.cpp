@@ -6,12 +6,6 @@
 
 namespace {
 
-// What a node is shown as: its name and the layout of its fields.
-struct NodeView {
-  std::string Name;
-  NodeLayout Layout;
-};
-
 bool SameGuid(const EFI_GUID &First, const EFI_GUID &Second) {
   const UINT8 *A = reinterpret_cast<const UINT8 *>(&First);
   const UINT8 *B = reinterpret_cast<const UINT8 *>(&Second);
@@ -19,15 +13,6 @@ bool SameGuid(const EFI_GUID &First, const EFI_GUID &Second) {
     if (A[Index] != B[Index]) return false;
   }
   return true;
-}
-
-EFI_GUID GuidAt(const UINT8 *Bytes) {
-  EFI_GUID Guid;
-  Guid.Data1 = static_cast<UINT32>(ReadLittleEndian(Bytes, 4));
-  Guid.Data2 = static_cast<UINT16>(ReadLittleEndian(Bytes + 4, 2));
-  Guid.Data3 = static_cast<UINT16>(ReadLittleEndian(Bytes + 6, 2));
-  for (size_t Index = 0; Index < 8; ++Index) Guid.Data4[Index] = Bytes[8 + Index];
-  return Guid;
 }
 
 // The field of a row that fixes the GUID at the start of a Vendor-defined
@@ -43,36 +28,6 @@ bool HoldsFixedGuid(const UINT8 *Bytes, size_t Length, const NodeField &Field) {
 }
 
 NodeView ViewOf(const NodeKeyword &Row) { return {Ucs2ToUtf8(Row.Keyword), Row.Layout}; }
-
-// The row that names a node: the one of its Vendor GUID, else the first of
-// its type and subtype; generic rows name none. False for a node that no row
-// and no keywordless node describes.
-bool FindView(const UINT8 *Bytes, size_t Length, UINT8 Type, UINT8 SubType, NodeView *View) {
-  const NodeKeyword *First = nullptr;
-  for (UINTN Index = 0; Index < NodeKeywordCount; ++Index) {
-    const NodeKeyword &Row = NodeKeywordTable[Index];
-    if (Row.Shape == NodeShape::Generic || Row.Type != Type || Row.SubType != SubType) continue;
-    const NodeField *Vendor = VendorGuidField(Row);
-    if (Vendor == nullptr) {
-      if (First == nullptr) First = &Row;
-    } else if (HoldsFixedGuid(Bytes, Length, *Vendor)) {
-      *View = ViewOf(Row);
-      return true;
-    }
-  }
-  if (First != nullptr) {
-    *View = ViewOf(*First);
-    return true;
-  }
-  for (UINTN Index = 0; Index < KeywordlessNodeCount; ++Index) {
-    const KeywordlessNode &Node = KeywordlessNodes[Index];
-    if (Node.Type == Type && Node.SubType == SubType) {
-      *View = {Ucs2ToUtf8(Node.Name), Node.Layout};
-      return true;
-    }
-  }
-  return false;
-}
 
 // The keyword that fixes a GUID, for naming it.
 const CHAR16 *KeywordFixing(const EFI_GUID &Guid) {
@@ -139,64 +94,74 @@ std::string Ucs2Value(const UINT8 *Bytes, size_t Count) {
   return Value;
 }
 
-// Renders one field at Offset within the node's Length bytes and returns the
-// offset after it.
-size_t RenderField(const NodeField &Field, const UINT8 *Bytes, size_t Length, size_t Offset, std::string *Line) {
-  *Line += std::string(" ") + Field.Name + "=";
-  if (Offset > Length || (Field.Width != 0 && Length - Offset < Field.Width)) {
-    *Line += "(missing)";
-    return Length;
-  }
-  const UINT8 *At = Bytes + Offset;
+size_t TextLength(const UINT8 *Bytes, size_t Size) {
+  size_t Count = 0;
+  while (Count < Size && Bytes[Count] != 0) ++Count;
+  return Count;
+}
+
+// Where a field stands that starts at Offset in a node of Length bytes; its
+// Size is 0 when it is missing.
+FieldSpan SpanAt(const NodeField &Field, const UINT8 *Bytes, size_t Length, size_t Offset) {
+  FieldSpan Span = {&Field, Offset, 0, true};
+  if (Offset > Length || (Field.Width != 0 && Length - Offset < Field.Width)) return Span;
   size_t Remaining = Length - Offset;
   switch (Field.Kind) {
-    case FieldKind::Number:
-      *Line += HexNumber(ReadLittleEndian(At, Field.Width), static_cast<unsigned>(2 * Field.Width));
-      return Offset + Field.Width;
-    case FieldKind::Guid:
-      *Line += GuidValue(At);
-      return Offset + Field.Width;
-    case FieldKind::Bytes:
-      *Line += HexBytes(At, Field.Width);
-      return Offset + Field.Width;
-    case FieldKind::Ipv4:
-      *Line += Ipv4Value(At);
-      return Offset + Field.Width;
-    case FieldKind::Ipv6:
-      *Line += Ipv6Value(At);
-      return Offset + Field.Width;
-    case FieldKind::AsciiFixed: {
-      size_t Count = 0;
-      while (Count < Field.Width && At[Count] != 0) ++Count;
-      *Line += AsciiValue(At, Count);
-      return Offset + Field.Width;
-    }
     case FieldKind::AsciiEnd: {
-      if (Remaining == 0) {
-        *Line += "(missing)";
-        return Length;
-      }
-      size_t Count = 0;
-      while (Count < Remaining && At[Count] != 0) ++Count;
-      *Line += AsciiValue(At, Count);
-      if (Count == Remaining) {
-        *Line += " (no NUL)";
-        return Length;
-      }
-      return Offset + Count + 1;
+      if (Remaining == 0) return Span;
+      size_t Count = TextLength(Bytes + Offset, Remaining);
+      Span.Size = Count == Remaining ? Remaining : Count + 1;
+      break;
     }
     case FieldKind::AsciiRest:
-      *Line += AsciiValue(At, Remaining);
-      return Length;
     case FieldKind::Ucs2Rest:
-      *Line += Ucs2Value(At, Remaining);
-      return Length;
+    case FieldKind::BytesRest:
+      Span.Size = Remaining;
+      break;
+    case FieldKind::NumberList:
+    case FieldKind::DnsList:
+      Span.Size = Remaining - Remaining % Field.Width;
+      break;
+    default:
+      Span.Size = Field.Width;
+      break;
+  }
+  Span.Missing = false;
+  return Span;
+}
+
+}  // namespace
+
+std::string FieldValue(const FieldSpan &Span, const UINT8 *Bytes) {
+  if (Span.Missing) return "(missing)";
+  const NodeField &Field = *Span.Field;
+  const UINT8 *At = Bytes + Span.Offset;
+  switch (Field.Kind) {
+    case FieldKind::Number:
+      return HexNumber(ReadLittleEndian(At, Field.Width), static_cast<unsigned>(2 * Field.Width));
+    case FieldKind::Guid:
+      return GuidValue(At);
+    case FieldKind::Bytes:
+      return HexBytes(At, Field.Width);
+    case FieldKind::Ipv4:
+      return Ipv4Value(At);
+    case FieldKind::Ipv6:
+      return Ipv6Value(At);
+    case FieldKind::AsciiFixed:
+      return AsciiValue(At, TextLength(At, Field.Width));
+    case FieldKind::AsciiEnd: {
+      size_t Count = TextLength(At, Span.Size);
+      return AsciiValue(At, Count) + (Count == Span.Size ? " (no NUL)" : "");
+    }
+    case FieldKind::AsciiRest:
+      return AsciiValue(At, Span.Size);
+    case FieldKind::Ucs2Rest:
+      return Ucs2Value(At, Span.Size);
     case FieldKind::NumberList:
     case FieldKind::DnsList: {
       bool Ipv4 = Field.Kind == FieldKind::DnsList && Bytes[4] == 0;
       std::string Values;
-      size_t Used = 0;
-      for (; Remaining - Used >= Field.Width; Used += Field.Width) {
+      for (size_t Used = 0; Used < Span.Size; Used += Field.Width) {
         if (!Values.empty()) Values += ",";
         if (Field.Kind == FieldKind::NumberList) {
           Values += HexNumber(ReadLittleEndian(At + Used, Field.Width), static_cast<unsigned>(2 * Field.Width));
@@ -204,23 +169,83 @@ size_t RenderField(const NodeField &Field, const UINT8 *Bytes, size_t Length, si
           Values += Ipv4 ? Ipv4Value(At + Used) : Ipv6Value(At + Used);
         }
       }
-      *Line += Values.empty() ? "(none)" : Values;
-      return Offset + Used;
+      return Values.empty() ? "(none)" : Values;
     }
     case FieldKind::BytesRest:
-      *Line += Remaining == 0 ? "(none)" : HexBytes(At, Remaining);
-      return Length;
+      return Span.Size == 0 ? "(none)" : HexBytes(At, Span.Size);
   }
-  return Length;
+  return {};
 }
 
-}  // namespace
+bool FindView(const EFI_DEVICE_PATH_PROTOCOL *Node, NodeView *View) {
+  const UINT8 *Bytes = reinterpret_cast<const UINT8 *>(Node);
+  size_t Length = NodeLength(Node);
+  const NodeKeyword *First = nullptr;
+  for (UINTN Index = 0; Index < NodeKeywordCount; ++Index) {
+    const NodeKeyword &Row = NodeKeywordTable[Index];
+    if (Row.Shape == NodeShape::Generic || Row.Type != Node->Type || Row.SubType != Node->SubType) continue;
+    const NodeField *Vendor = VendorGuidField(Row);
+    if (Vendor == nullptr) {
+      if (First == nullptr) First = &Row;
+    } else if (HoldsFixedGuid(Bytes, Length, *Vendor)) {
+      *View = ViewOf(Row);
+      return true;
+    }
+  }
+  if (First != nullptr) {
+    *View = ViewOf(*First);
+    return true;
+  }
+  for (UINTN Index = 0; Index < KeywordlessNodeCount; ++Index) {
+    const KeywordlessNode &Keywordless = KeywordlessNodes[Index];
+    if (Keywordless.Type == Node->Type && Keywordless.SubType == Node->SubType) {
+      *View = {Ucs2ToUtf8(Keywordless.Name), Keywordless.Layout};
+      return true;
+    }
+  }
+  return false;
+}
+
+std::vector<FieldSpan> LocateFields(const NodeLayout &Layout, const UINT8 *Bytes, size_t Length) {
+  std::vector<FieldSpan> Spans;
+  size_t End = sizeof(EFI_DEVICE_PATH_PROTOCOL);
+  for (UINT8 Index = 0; Index < Layout.Count; ++Index) {
+    const NodeField &Field = Layout.Fields[Index];
+    Spans.push_back(SpanAt(Field, Bytes, Length, Field.Offset == FollowsPrevious ? End : Field.Offset));
+    End = Spans.back().Missing ? Length : Spans.back().Offset + Spans.back().Size;
+  }
+  return Spans;
+}
+
+bool IsWholePath(const std::vector<UINT8> &Bytes) {
+  size_t Offset = 0;
+  while (Bytes.size() - Offset >= sizeof(EFI_DEVICE_PATH_PROTOCOL)) {
+    auto Node = reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL *>(Bytes.data() + Offset);
+    size_t Length = NodeLength(Node);
+    if (Length < sizeof(EFI_DEVICE_PATH_PROTOCOL) || Length > Bytes.size() - Offset) return false;
+    Offset += Length;
+    if (IsEndEntire(Node)) {
+      return Offset == Bytes.size() &&
+             MeasureDevicePath(reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL *>(Bytes.data())) == Bytes.size();
+    }
+  }
+  return false;
+}
+
+EFI_GUID GuidAt(const UINT8 *Bytes) {
+  EFI_GUID Guid;
+  Guid.Data1 = static_cast<UINT32>(ReadLittleEndian(Bytes, 4));
+  Guid.Data2 = static_cast<UINT16>(ReadLittleEndian(Bytes + 4, 2));
+  Guid.Data3 = static_cast<UINT16>(ReadLittleEndian(Bytes + 6, 2));
+  for (size_t Index = 0; Index < 8; ++Index) Guid.Data4[Index] = Bytes[8 + Index];
+  return Guid;
+}
 
 std::string ExplainNode(const EFI_DEVICE_PATH_PROTOCOL *Node) {
   const UINT8 *Bytes = reinterpret_cast<const UINT8 *>(Node);
   size_t Length = NodeLength(Node);
   NodeView View;
-  bool Known = FindView(Bytes, Length, Node->Type, Node->SubType, &View);
+  bool Known = FindView(Node, &View);
 
   char Header[64];
   snprintf(Header, sizeof(Header), " %02X/%02X length %zu", Node->Type, Node->SubType, Length);
@@ -230,12 +255,12 @@ std::string ExplainNode(const EFI_DEVICE_PATH_PROTOCOL *Node) {
     size_t DataLength = Length > 4 ? Length - 4 : 0;
     Fields = " Data=" + (DataLength == 0 ? std::string("(none)") : HexBytes(Bytes + 4, DataLength));
   } else {
-    size_t Offset = 4;
-    for (UINT8 Index = 0; Index < View.Layout.Count; ++Index) {
-      const NodeField &Field = View.Layout.Fields[Index];
-      Offset = RenderField(Field, Bytes, Length, Field.Offset == FollowsPrevious ? Offset : Field.Offset, &Fields);
+    size_t End = sizeof(EFI_DEVICE_PATH_PROTOCOL);
+    for (const FieldSpan &Span : LocateFields(View.Layout, Bytes, Length)) {
+      Fields += std::string(" ") + Span.Field->Name + "=" + FieldValue(Span, Bytes);
+      End = Span.Missing ? Length : Span.Offset + Span.Size;
     }
-    if (Offset < Length) Fields += " Extra=" + HexBytes(Bytes + Offset, Length - Offset);
+    if (End < Length) Fields += " Extra=" + HexBytes(Bytes + End, Length - End);
   }
   return Fields.empty() ? Line : Line + ":" + Fields;
 }

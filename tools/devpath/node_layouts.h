@@ -1,10 +1,48 @@
-// The field layouts of the device path nodes that the converter builds, and
-// the one-line description of a binary node made from them.
+// The field layouts of the device path nodes that the converter builds: which
+// layout describes a binary node, where each of its fields stands, and the
+// one-line description of a node made from them.
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "devpath/node_keyword_table.h"
 #include "platform/uefi_protocols.h"
+
+// What a node is shown as: its name and the layout of its fields.
+struct NodeView {
+  std::string Name;
+  NodeLayout Layout;
+};
+
+// The view of a node: the row of its Vendor GUID, else the first row of its
+// type and subtype; generic rows name none. False for a node that no row and
+// no keywordless node describes.
+bool FindView(const EFI_DEVICE_PATH_PROTOCOL *Node, NodeView *View);
+
+// Where one field of a node stands.
+struct FieldSpan {
+  const NodeField *Field;
+  size_t Offset;  // from the node's start
+  size_t Size;    // the bytes it takes, its closing zero byte included
+  bool Missing;   // the node ends before the field (or, for text, before its first byte)
+};
+
+// Every field of Layout in a node of Length bytes, in the layout's order. A
+// field that follows a missing one is missing too.
+std::vector<FieldSpan> LocateFields(const NodeLayout &Layout, const UINT8 *Bytes, size_t Length);
+
+// A field's value as --explain shows it ("0x1F", a GUID, quoted text), or
+// "(missing)".
+std::string FieldValue(const FieldSpan &Span, const UINT8 *Bytes);
+
+// TRUE when Bytes hold whole nodes, each at least a header long and within
+// them, the last and only that one an End Entire node, and the path is valid
+// for the converter. A path given from outside is walked so before any use.
+bool IsWholePath(const std::vector<UINT8> &Bytes);
+
+// The GUID stored at Bytes, in the EFI_GUID layout.
+EFI_GUID GuidAt(const UINT8 *Bytes);
 
 // "Pci 01/01 length 6: Function=0x02 Device=0x1F": the node's name, type,
 // subtype and length, then each field by name and value. A node of a type

@@ -1,37 +1,58 @@
 #include "tools/devpath/path_diagnosis.h"
 
-#include <algorithm>
+#include <optional>
 
 #include "devpath/device_path_text.h"
-#include "devpath/node_keyword_table.h"
 #include "support/pool.h"
 #include "support/status_text.h"
 #include "tools/common/host_text.h"
+#include "tools/devpath/keyword_hints.h"
+#include "tools/devpath/text_check.h"
+#include "tools/devpath/tool_forms.h"
+#include "tools/devpath/tool_text.h"
 
 namespace {
 
 struct NodeText {
   std::u16string Text;
   bool EndsInstance;
+  size_t Column;  // of its first character
 };
 
-// The node texts in the order the converter meets them, and whether the text
-// ran out inside parentheses (the converter then drops that node and all
-// after it).
+// The node texts in the order the converter meets them, the parentheses it
+// passes over in front of them, and the text that runs out inside
+// parentheses (the converter then drops that node and all after it).
 struct SplitText {
   std::vector<NodeText> Nodes;
+  std::vector<std::pair<char16_t, size_t>> PassedOver;  // parentheses and their columns
   std::u16string Unbalanced;
+  std::string UnbalancedAt;  // the '(' never closed or the ')' that closes none, and its column
 };
 
 bool IsLeadingSeparator(char16_t Character) {
   return Character == u'/' || Character == u',' || Character == u'(' || Character == u')';
 }
 
+// The parenthesis that leaves a node text unbalanced, with its column: the
+// first ')' without a '(' before it, else the outermost '(' never closed.
+std::string UnbalancedParenthesis(const std::u16string &Text, size_t Column) {
+  std::vector<size_t> Open;
+  for (size_t Index = 0; Index < Text.size(); ++Index) {
+    if (Text[Index] == u'(') Open.push_back(Index);
+    if (Text[Index] != u')') continue;
+    if (Open.empty()) return "the ')' at column " + std::to_string(Column + Index) + " closes none";
+    Open.pop_back();
+  }
+  return "the '(' at column " + std::to_string(Column + (Open.empty() ? 0 : Open.front())) + " is never closed";
+}
+
 SplitText SplitNodes(const std::u16string &Text) {
-  SplitText Split;
+  SplitText Split{};
   size_t Cursor = 0;
   while (Cursor < Text.size()) {
-    while (Cursor < Text.size() && IsLeadingSeparator(Text[Cursor])) ++Cursor;
+    for (; Cursor < Text.size() && IsLeadingSeparator(Text[Cursor]); ++Cursor) {
+      if (Text[Cursor] == u'(' || Text[Cursor] == u')') Split.PassedOver.push_back({Text[Cursor], Cursor + 1});
+    }
     long Depth = 0;
     size_t End = Cursor;
     for (; End < Text.size(); ++End) {
@@ -41,73 +62,23 @@ SplitText SplitNodes(const std::u16string &Text) {
     }
     if (End == Text.size() && Depth != 0) {
       Split.Unbalanced = Text.substr(Cursor);
+      Split.UnbalancedAt = UnbalancedParenthesis(Split.Unbalanced, Cursor + 1);
       break;
     }
-    Split.Nodes.push_back({Text.substr(Cursor, End - Cursor), End < Text.size() && Text[End] == u','});
+    Split.Nodes.push_back({Text.substr(Cursor, End - Cursor), End < Text.size() && Text[End] == u',', Cursor + 1});
     Cursor = End < Text.size() ? End + 1 : End;
   }
   return Split;
 }
-
-std::string Quoted(const std::u16string &Text) { return "\"" + Ucs2ToUtf8(Text) + "\""; }
 
 std::string StatusName(EFI_STATUS Status) {
   const CHAR8 *Text = StatusText(Status);
   return Text != nullptr ? reinterpret_cast<const char *>(Text) : HexNumber(Status, 16);
 }
 
-bool IsWordCharacter(char16_t Character) {
-  return (Character >= u'A' && Character <= u'Z') || (Character >= u'a' && Character <= u'z') ||
-         (Character >= u'0' && Character <= u'9') || Character == u'-' || Character == u'_';
-}
-
-bool IsKeyword(const std::u16string &Word) {
-  for (UINTN Row = 0; Row < NodeKeywordCount; ++Row) {
-    if (Word == NodeKeywordTable[Row].Keyword) return true;
-  }
-  return false;
-}
-
-// Why a File Path node was built from text that looks like "Word(...)", or
-// empty when the text looks like a plain file name.
-std::string KeywordLikeReason(const std::u16string &Text) {
-  size_t Start = 0;
-  while (Start < Text.size() && (Text[Start] == u' ' || Text[Start] == u'\t')) ++Start;
-  size_t WordEnd = Start;
-  while (WordEnd < Text.size() && IsWordCharacter(Text[WordEnd])) ++WordEnd;
-  size_t Open = WordEnd;
-  while (Open < Text.size() && (Text[Open] == u' ' || Text[Open] == u'\t')) ++Open;
-  if (WordEnd == Start || Open == Text.size() || Text[Open] != u'(') return {};
-
-  std::u16string Word = Text.substr(Start, WordEnd - Start);
-  std::string Name = Quoted(Word);
-  if (IsKeyword(Word)) {
-    if (Start != 0) return "a blank stands before the keyword " + Name;
-    if (Open != WordEnd) return "the keyword " + Name + " is not directly followed by '('";
-    return {};  // the keyword itself built the File Path node ("Path", "MediaPath")
-  }
-  std::string Reason = Name + " is no keyword";
-  std::string Nearest = NearestKeyword(Word);
-  if (!Nearest.empty()) Reason += " (did you mean " + Nearest + "?)";
-  return Reason;
-}
-
-char16_t LowerCase(char16_t Character) {
-  return Character >= u'A' && Character <= u'Z' ? static_cast<char16_t>(Character - u'A' + u'a') : Character;
-}
-
-size_t EditDistance(const std::u16string &First, const std::u16string &Second) {
-  std::vector<size_t> Previous(Second.size() + 1), Current(Second.size() + 1);
-  for (size_t Column = 0; Column <= Second.size(); ++Column) Previous[Column] = Column;
-  for (size_t Row = 1; Row <= First.size(); ++Row) {
-    Current[0] = Row;
-    for (size_t Column = 1; Column <= Second.size(); ++Column) {
-      size_t Substitution = Previous[Column - 1] + (LowerCase(First[Row - 1]) == LowerCase(Second[Column - 1]) ? 0 : 1);
-      Current[Column] = std::min({Previous[Column] + 1, Current[Column - 1] + 1, Substitution});
-    }
-    std::swap(Previous, Current);
-  }
-  return Previous[Second.size()];
+std::vector<UINT8> PathBytes(const EFI_DEVICE_PATH_PROTOCOL *Path) {
+  const UINT8 *Bytes = reinterpret_cast<const UINT8 *>(Path);
+  return std::vector<UINT8>(Bytes, Bytes + MeasureDevicePath(Path));
 }
 
 // Appends Node to *Path (null: the empty path);
@@ -121,81 +92,111 @@ EFI_STATUS AppendToPath(EFI_DEVICE_PATH_PROTOCOL **Path, const EFI_DEVICE_PATH_P
   return EFI_SUCCESS;
 }
 
-// Converts each node text on its own and appends it, naming every node that
-// the whole conversion loses, refuses or takes as a file name.
-VOID DiagnoseNodes(const SplitText &Split, PathDiagnosis *Diagnosis) {
+// The messages about one converted node: a text without a keyword that
+// looks like one, every field that converts otherwise than written.
+VOID CheckNode(const std::string &Name, const std::u16string &Text, const EFI_DEVICE_PATH_PROTOCOL *Built,
+               PathDiagnosis *Diagnosis) {
+  if (Built->Type == MEDIA_DEVICE_PATH && Built->SubType == MEDIA_FILEPATH_DP) {
+    std::string Hint = FilePathHint(Text);
+    if (!Hint.empty()) Diagnosis->Warnings.push_back(Name + " became a File Path node: " + Hint);
+  }
+  for (const std::string &Difference : CheckNodeText(Text, Built)) {
+    Diagnosis->Warnings.push_back(Name + " " + Difference);
+  }
+}
+
+// Converts each node text on its own, read as meant where it is in a tool's
+// form, and appends it, naming every node that the whole conversion loses,
+// refuses, takes as a file name or converts otherwise than written. The path
+// so built when a form was read (empty when a node failed), else nothing.
+std::optional<std::vector<UINT8>> DiagnoseNodes(const SplitText &Split, PathDiagnosis *Diagnosis) {
   EFI_DEVICE_PATH_PROTOCOL EndInstance = EndEntireTemplate;
   EndInstance.SubType = END_INSTANCE_DEVICE_PATH_SUBTYPE;
   EFI_DEVICE_PATH_PROTOCOL *Path = nullptr;
   size_t Number = 0;
+  bool Read = false, Failed = false;
   for (const NodeText &Node : Split.Nodes) {
     if (Node.Text.empty()) continue;
     std::string Name = "node " + std::to_string(++Number) + " " + Quoted(Node.Text);
+    std::u16string Text = Node.Text;
+    ToolForm Form;
+    if (ReadToolForm(Node.Text, &Form)) {
+      Diagnosis->Notes.push_back(Name + " is " + Form.Note);
+      if (!Form.Rest.empty()) Diagnosis->Warnings.push_back(Name + " drops " + Quoted(Form.Rest) + " after its ')'");
+      Text = Form.Standard;
+      Read = true;
+    }
     EFI_DEVICE_PATH_PROTOCOL *Built = nullptr;
-    EFI_STATUS Status = ConvertTextToDeviceNode(Node.Text.c_str(), &Built);
+    EFI_STATUS Status = ConvertTextToDeviceNode(Text.c_str(), &Built);
     if (EFI_ERROR(Status)) {
       Diagnosis->Errors.push_back(Name + " is refused: " + StatusName(Status));
+      Failed = true;
     } else if (Built == nullptr) {
       Diagnosis->Errors.push_back(Name + " builds no node");
     } else {
-      if (Built->Type == MEDIA_DEVICE_PATH && Built->SubType == MEDIA_FILEPATH_DP) {
-        std::string Reason = KeywordLikeReason(Node.Text);
-        if (!Reason.empty()) Diagnosis->Warnings.push_back(Name + " became a File Path node: " + Reason);
-      }
+      CheckNode(Name, Text, Built, Diagnosis);
       Status = AppendToPath(&Path, Built);
       if (EFI_ERROR(Status)) {
         Diagnosis->Errors.push_back(Name + " makes the path invalid: " + StatusName(Status));
+        Failed = true;
       }
       FreeBuffer(Built);
     }
     if (Node.EndsInstance) AppendToPath(&Path, &EndInstance);
   }
+  for (const auto &[Parenthesis, Column] : Split.PassedOver) {
+    Diagnosis->Warnings.push_back("the '" + Ucs2ToUtf8(std::u16string(1, Parenthesis)) + "' at column " +
+                                  std::to_string(Column) + " is passed over");
+  }
   if (!Split.Unbalanced.empty()) {
     Diagnosis->Errors.push_back("node " + std::to_string(Number + 1) + " " + Quoted(Split.Unbalanced) +
-                                " has unbalanced parentheses: it and everything after it are lost");
+                                " has unbalanced parentheses (" + Split.UnbalancedAt +
+                                "): it and everything after it are lost");
   }
+  std::optional<std::vector<UINT8>> Bytes;
+  if (Read) Bytes = Failed || Path == nullptr ? std::vector<UINT8>() : PathBytes(Path);
   if (Path != nullptr) FreeBuffer(Path);
+  return Bytes;
+}
+
+// TRUE when Text converts without an error or a warning.
+bool ConvertsCleanly(const std::u16string &Text) {
+  PathDiagnosis Diagnosis = DiagnoseText(Text);
+  return !Diagnosis.Path.empty() && Diagnosis.Errors.empty() && Diagnosis.Warnings.empty();
+}
+
+// TRUE, with the error that names it, when a node is in an older efibootmgr form.
+bool RefuseOlderForm(const SplitText &Split, PathDiagnosis *Diagnosis) {
+  std::vector<NodeSpan> Nodes;
+  for (const NodeText &Node : Split.Nodes) Nodes.push_back({Node.Text, Node.EndsInstance});
+  OlderForm Form;
+  if (!FindOlderForm(Nodes, &Form)) return false;
+  std::string Message = "the older efibootmgr form (" + Form.Forms + ") is not converted";
+  if (!Form.Standard.empty() && ConvertsCleanly(Form.Standard)) {
+    Message += ": write " + Quoted(Form.Standard) + " instead";
+  }
+  Diagnosis->Errors.push_back(Message);
+  return true;
 }
 
 }  // namespace
 
-std::string NearestKeyword(const std::u16string &Word) {
-  std::vector<std::u16string> Nearest;
-  size_t BestDistance = 3;
-  for (UINTN Row = 0; Row < NodeKeywordCount; ++Row) {
-    std::u16string Keyword = NodeKeywordTable[Row].Keyword;
-    size_t Distance = EditDistance(Word, Keyword);
-    // Letter case alone is the likeliest slip: it wins over any other edit.
-    if (Distance == 0) return Quoted(Keyword);
-    // A short keyword is near too many words to suggest it past one edit.
-    size_t Allowed = Keyword.size() <= 3 ? 1 : 2;
-    if (Distance > Allowed || Distance > BestDistance) continue;
-    if (Distance < BestDistance) Nearest.clear();
-    BestDistance = Distance;
-    Nearest.push_back(Keyword);
-  }
-  std::string Text;
-  for (size_t Index = 0; Index < Nearest.size(); ++Index) {
-    if (Index != 0) Text += Index + 1 == Nearest.size() ? " or " : ", ";
-    Text += Quoted(Nearest[Index]);
-  }
-  return Text;
-}
-
 PathDiagnosis DiagnoseText(const std::u16string &Text) {
   PathDiagnosis Diagnosis{};
+  SplitText Split = SplitNodes(Text);
+  if (RefuseOlderForm(Split, &Diagnosis)) return Diagnosis;
   EFI_DEVICE_PATH_PROTOCOL *Path = nullptr;
-  Diagnosis.Status = ConvertTextToDevicePath(Text.c_str(), &Path);
+  EFI_STATUS Status = ConvertTextToDevicePath(Text.c_str(), &Path);
   if (Path != nullptr) {
-    const UINT8 *Bytes = reinterpret_cast<const UINT8 *>(Path);
-    Diagnosis.Path.assign(Bytes, Bytes + MeasureDevicePath(Path));
+    Diagnosis.Path = PathBytes(Path);
     FreeBuffer(Path);
   }
-  DiagnoseNodes(SplitNodes(Text), &Diagnosis);
+  std::optional<std::vector<UINT8>> ReadAsMeant = DiagnoseNodes(Split, &Diagnosis);
+  if (ReadAsMeant) Diagnosis.Path = *ReadAsMeant;
   if (Text.empty()) {
     Diagnosis.Errors.push_back("the empty text converts to nothing");
-  } else if (EFI_ERROR(Diagnosis.Status)) {
-    Diagnosis.Errors.push_back("the conversion fails: " + StatusName(Diagnosis.Status));
+  } else if (EFI_ERROR(Status) && !ReadAsMeant) {
+    Diagnosis.Errors.push_back("the conversion fails: " + StatusName(Status));
   } else if (Diagnosis.Path.size() == EndNodeLength) {
     Diagnosis.Errors.push_back("it converts to nothing: the empty path");
   }
