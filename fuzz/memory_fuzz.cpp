@@ -1,5 +1,5 @@
 // CopyMemory and ZeroMemory against memmove and memset. The input picks a
-// length of up to 64 KiB and two offsets in one buffer, so that the ranges
+// length of up to 16 KiB and two offsets in one buffer, so that the ranges
 // overlap either way or lie apart at any alignment, on every path the
 // routines take. The string instructions are not instrumented, so the whole
 // buffer, bytes outside the ranges included, is compared afterwards.
@@ -10,7 +10,8 @@
 
 namespace {
 
-constexpr size_t Room = 8192;  // beside the range, for the offsets
+constexpr size_t LongestRange = 16 * 1024;  // past the paths' thresholds of 1 and 2 KiB
+constexpr size_t Room = 8192;               // beside the range, for the offsets
 
 void FuzzCopy(size_t Length, size_t From, size_t To) {
   std::vector<UINT8> Ours(Length + Room);
@@ -33,7 +34,7 @@ void FuzzZero(size_t Length, size_t At) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
   FuzzInput Input(Data, Size);
-  size_t Length = Input.Word();
+  size_t Length = Input.Word() % (LongestRange + 1);
   size_t From = Input.Word() % Room, To = Input.Word() % Room;
   FuzzCopy(Length, From, To);
   FuzzZero(Length, To);
