@@ -12,8 +12,8 @@
 //     bytes, DeleteCapsuleFile.
 // Each step is reported as lines "COST STEP PART TICKS": PART "all" for the
 // whole step, "files", "variables", "pool" and "stall" for its time in those
-// firmware services (firmware_call_timer.h). A failed step prints "FAIL STEP: STATUS"
-// and ends the boot; a finished boot prints "PROBE done".
+// firmware services (firmware_call_timer.h). A failed step prints
+// "FAIL STEP: STATUS" and ends the boot; a finished boot prints "PROBE done".
 #include "firmware/cost_probe/firmware_call_timer.h"
 #include "firmware/test_consumer/capsule_set.h"
 #include "firmware/test_consumer/console.h"
