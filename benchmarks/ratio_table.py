@@ -4,13 +4,18 @@ ratios (ours / peer), and adds the driver image's sizes.
 
 Usage: ratio_table.py RESULTS_DIR DRIVER_IMAGE
 
+RESULTS_DIR may also hold uboot_cost.json from firmware/uboot_cost.sh, the
+driver's cost inside U-Boot.
+
 Each program ran with repetitions; every figure is the median. Benchmark names
 are Routine/variant/case, where variant "ours" is timed against the other
 variants of the same routine and case."""
 
+import collections
 import json
 import os
 import re
+import statistics
 import subprocess
 import sys
 
@@ -23,16 +28,22 @@ MEMORY_TARGET_FROM = 4096
 # What the driver may add beyond the disk, in plain copies of the bytes:
 # SaveCapsules must combine the capsules into its image once.
 STAGING_TARGETS = {"SaveCapsules": 1.10, "LoadCapsules": 0.10}
+# In U-Boot the driver may add one copy of the image and 5%, to either operation.
+UBOOT_TARGET = 1.05
+# The consumer's own file calls that each operation is set against.
+UBOOT_PEERS = {"SaveCapsules": "direct-write", "LoadCapsules": "direct-read"}
 
 
 def medians(path):
     """{run name: (median real time in ns, median items per second)}"""
     with open(path) as results:
         data = json.load(results)
+    # Interleaved repetitions come out in any order; the tables keep the order
+    # in which the programs register their benchmarks.
+    runs = sorted((run for run in data["benchmarks"] if run.get("aggregate_name") == "median"),
+                  key=lambda run: (run["family_index"], run["per_family_instance_index"]))
     figures = {}
-    for run in data["benchmarks"]:
-        if run.get("aggregate_name") != "median":
-            continue
+    for run in runs:
         figures[run["run_name"]] = (run["real_time"] * NANOSECONDS[run["time_unit"]],
                                     run.get("items_per_second"))
     return figures, data["context"]
@@ -73,9 +84,11 @@ def ratio_cell(ours, peer, limit):
 
 
 def time_cell(nanoseconds):
-    if nanoseconds >= 1e6:
+    if abs(nanoseconds) >= 1e9:
+        return f"{nanoseconds / 1e9:.2f} s"
+    if abs(nanoseconds) >= 1e6:
         return f"{nanoseconds / 1e6:.2f} ms"
-    if nanoseconds >= 1e3:
+    if abs(nanoseconds) >= 1e3:
         return f"{nanoseconds / 1e3:.2f} µs"
     return f"{nanoseconds:.1f} ns"
 
@@ -135,6 +148,66 @@ def staging_table(figures):
     return lines
 
 
+def outside_services(parts, run):
+    """A step's time in one run outside the firmware's file calls, variable
+    services, pool and Stall."""
+    return (parts["all"][run] - parts["files"][run] - parts["variables"][run] - parts["pool"][run] -
+            parts["stall"][run])
+
+
+def uboot_staging_table(cost):
+    """Each operation against the consumer's own file calls in the same boot:
+    the driver adds its time outside file calls less the consumer's."""
+    lines = [
+        "| Operation | Size | Through the driver | of it in file calls (range) | Consumer's own file calls | "
+        "Driver adds | of it pool and variables | One `CopyMemory` | Added / copy |",
+        "|---|---:|---:|---:|---:|---:|---:|---:|---:|",
+    ]
+    for size in sorted(cost["sizes"], key=int):
+        steps = cost["sizes"][size]
+        copy = statistics.median(steps["copy"]["all"])
+        for routine, peer_name in UBOOT_PEERS.items():
+            ours, peer = steps[routine], steps[peer_name]
+            runs = range(len(ours["all"]))
+            added = [(ours["all"][run] - ours["files"][run]) - (peer["all"][run] - peer["files"][run]) for run in runs]
+            services = [ours["pool"][run] + ours["variables"][run] - peer["pool"][run] - peer["variables"][run]
+                        for run in runs]
+            files = ours["files"]
+            lines.append(f"| `{routine}` | {size} MiB | {time_cell(statistics.median(ours['all']))} | "
+                         f"{time_cell(statistics.median(files))} ({time_cell(min(files))} to "
+                         f"{time_cell(max(files))}) | {time_cell(statistics.median(peer['all']))} | "
+                         f"{time_cell(statistics.median(added))} | {time_cell(statistics.median(services))} | "
+                         f"{time_cell(copy)} | {ratio_cell(statistics.median(added), copy, UBOOT_TARGET)} |")
+    return lines
+
+
+def uboot_request_table(cost):
+    """The requests do not depend on the capsule's size: medians over every run."""
+    lines = [
+        "| Request | Boot time added, without the stall (range) | in file calls | in variable services | "
+        "in pool | the rest: the driver and other firmware services |",
+        "|---|---:|---:|---:|---:|---:|",
+    ]
+    stalls = []
+    for name in ("RequestPrepareNew", "RequestLocateStored"):
+        parts = collections.defaultdict(list)
+        rest = []
+        for steps in cost["sizes"].values():
+            request = steps[name]
+            for part, values in request.items():
+                parts[part] += values
+            rest += [outside_services(request, run) for run in range(len(request["all"]))]
+        without = [total - stall for total, stall in zip(parts["all"], parts["stall"])]
+        lines.append(f"| `{name}` | {time_cell(statistics.median(without))} ({time_cell(min(without))} to "
+                     f"{time_cell(max(without))}) | {time_cell(statistics.median(parts['files']))} | "
+                     f"{time_cell(statistics.median(parts['variables']))} | "
+                     f"{time_cell(statistics.median(parts['pool']))} | {time_cell(statistics.median(rest))} |")
+        stalls += parts["stall"]
+    lines.append(f"| the one-second `Stall` of `BringUpDevices`, in either request, once a boot | "
+                 f"{time_cell(statistics.median(stalls))} | | | | |")
+    return lines
+
+
 def image_table(image, instance_bytes):
     sections = subprocess.run(["llvm-readobj", "--sections", image], check=True, capture_output=True,
                               text=True).stdout
@@ -159,7 +232,9 @@ def main():
     conversion, _ = medians(os.path.join(results, "bench_devpath.json"))
     staging, staging_context = medians(os.path.join(results, "bench_staging.json"))
     paths, growth = conversion_tables(conversion)
-    print(f"Medians of repeated runs on {context['num_cpus']} CPUs at {context['mhz_per_cpu']} MHz.\n")
+    print(f"Medians of repeated runs on {context['num_cpus']} CPUs at {context['mhz_per_cpu']} MHz. "
+          f"CPUID reports {context['fast_string_flags']}; long copies and fills ran "
+          f"{context['long_memory_path']}.\n")
     sections = [
         ("Support routines against the C library (ratio = ours / peer; target at most 1.00, "
          "for the memory routines at most 1.10 from 4 KiB up)", support_table(host, firmware)),
@@ -171,6 +246,16 @@ def main():
          staging_table(staging)),
         ("Driver image", image_table(image, int(staging_context["instance_bytes"]))),
     ]
+    cost_path = os.path.join(results, "uboot_cost.json")
+    if os.path.exists(cost_path):
+        with open(cost_path) as figures:
+            cost = json.load(figures)
+        runs = f"virtual time under QEMU's -icount, medians of {cost['runs']} runs"
+        sections += [
+            (f"The driver in U-Boot, one capsule ({runs}; target: the driver adds at most one "
+             f"`CopyMemory` of the image and 5%)", uboot_staging_table(cost)),
+            (f"Boot time of the requests in U-Boot ({runs})", uboot_request_table(cost)),
+        ]
     for title, lines in sections:
         print(f"#### {title}\n")
         print("\n".join(lines))

@@ -7,6 +7,7 @@
 // that ours and the peer agree on every input they are timed on.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <cpuid.h>
 #include <uuid/uuid.h>
 
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fast_strings.h"
 #include "support/format_engine.h"
 #include "support/memory.h"
 #include "support/text_readers.h"
@@ -68,6 +70,22 @@ void RegisterMemory() {
   for (const auto &Row : Rows) {
     benchmark::RegisterBenchmark(Row.Name, Row.Time)->RangeMultiplier(4)->Range(SmallestBlock, LargestBlock);
   }
+}
+
+// The processor's fast string flags as CPUID reports them, and which path the
+// memory routines took for long ranges.
+void DescribeMemoryPaths() {
+  unsigned Eax = 0, Ebx = 0, Ecx = 0, Edx = 0;
+  std::string Flags;
+  if (__get_cpuid_count(7, 0, &Eax, &Ebx, &Ecx, &Edx)) {
+    if (Ebx & (1u << 9)) Flags += "ERMS ";
+    if (Edx & (1u << 4)) Flags += "FSRM ";
+  }
+  Flags = Flags.empty() ? "neither ERMS nor FSRM" : Flags.substr(0, Flags.size() - 1);
+  benchmark::AddCustomContext("fast_string_flags", Flags);
+  benchmark::AddCustomContext("long_memory_path", ProcessorReportsFastStrings()
+                                                      ? "rep movsb and rep stosb"
+                                                      : "word loops, rep stosq for long fills");
 }
 
 // Forward and overlapping copies and fills of odd lengths and offsets.
@@ -391,6 +409,7 @@ int main(int argc, char **argv) {
       return 1;
     }
   }
+  DescribeMemoryPaths();
   RegisterMemory();
   RegisterReaders();
   RegisterFormatting();

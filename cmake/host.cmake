@@ -18,6 +18,7 @@ include(GoogleTest)
 file(GLOB_RECURSE TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
 # The public header checks compile on their own, with nothing but the header.
 list(FILTER TEST_SOURCES EXCLUDE REGEX "/tests/public_headers/")
+list(FILTER TEST_SOURCES EXCLUDE REGEX "/tests/stand_ins/")  # linked only where named below
 add_executable(host_tests ${TEST_SOURCES})
 target_compile_options(host_tests PRIVATE ${CFS_WARNINGS})
 target_link_libraries(host_tests PRIVATE firmware_simulator GTest::gtest GTest::gtest_main)
@@ -25,6 +26,19 @@ gtest_discover_tests(host_tests DISCOVERY_TIMEOUT 60)
 add_test(NAME public_headers_compile
          COMMAND ${CMAKE_SOURCE_DIR}/tests/public_headers/compile_test.sh ${CMAKE_SOURCE_DIR})
 add_test(NAME guide_quotes COMMAND ${CMAKE_SOURCE_DIR}/tests/docs/guide_quotes_test.sh ${CMAKE_SOURCE_DIR})
+
+# The memory tests once more with each answer the processor can give about
+# fast strings, whatever this one reports.
+foreach(Answer IN ITEMS with without)
+  set(Program memory_tests_${Answer}_fast_strings)
+  add_executable(${Program} tests/support/memory_test.cpp support/memory.cpp support/fast_strings_x86.cpp
+                            tests/stand_ins/fast_strings_answer.cpp)
+  target_compile_definitions(${Program} PRIVATE FAST_STRINGS_ANSWER=$<IF:$<STREQUAL:${Answer},with>,TRUE,FALSE>)
+  target_include_directories(${Program} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_options(${Program} PRIVATE ${CFS_WARNINGS})
+  target_link_libraries(${Program} PRIVATE GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(${Program} TEST_PREFIX ${Answer}_fast_strings. DISCOVERY_TIMEOUT 60)
+endforeach()
 
 add_subdirectory(tools)
 include(cmake/benchmarks.cmake)

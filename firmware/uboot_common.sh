@@ -1,6 +1,6 @@
-# Sourced by firmware/uboot_test.sh and firmware/power_cut_test.sh from the
-# repository's root: how both run U-Boot for QEMU x86-64, and the host tools
-# that read what the boots leave on the disks.
+# Sourced by firmware/uboot_test.sh, firmware/power_cut_test.sh and
+# firmware/uboot_cost.sh from the repository's root: how they run U-Boot for
+# QEMU x86-64, and the host tools that read what the boots leave on the disks.
 
 rom=/usr/lib/u-boot/qemu-x86_64/u-boot.rom
 export MTOOLS_SKIP_CHECK=1

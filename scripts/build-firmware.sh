@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds CapsuleFileStore.efi and the three consumers into build/firmware and
-# checks that each is a PE32+ image of the right UEFI subsystem.
+# Builds CapsuleFileStore.efi, the three consumers and the cost probe into
+# build/firmware and checks that each is a PE32+ image of the right UEFI
+# subsystem.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,3 +12,4 @@ firmware/check_pe.sh build/firmware/CapsuleFileStore.efi 12  # EFI runtime drive
 firmware/check_pe.sh build/firmware/TestConsumer.efi 10      # EFI application
 firmware/check_pe.sh build/firmware/CConsumer.efi 10         # EFI application
 firmware/check_pe.sh build/firmware/PowerCutConsumer.efi 10  # EFI application
+firmware/check_pe.sh build/firmware/CostProbe.efi 10         # EFI application

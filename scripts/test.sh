@@ -29,5 +29,8 @@ firmware_passed=$(sed -n 's/^All scenarios: \([0-9]*\) passed, 0 failed$/\1/p' b
 # The short power-cut campaign; each cut that ends as it may counts as a test.
 firmware/power_cut_test.sh build/firmware | tee build/power-cut-tests.log
 cuts_passed=$(sed -n 's/^\([0-9]*\) cuts: .*, 0 wrong$/\1/p' build/power-cut-tests.log)
+# One run of the cost probe: each size staged and retrieved through the driver
+# and checked byte for byte; its figures are for scripts/benchmark.sh.
+firmware/uboot_cost.sh build/firmware build/firmware/cost/once.json 1
 
 echo "Total: $((host_passed + fuzz_passed + firmware_passed + cuts_passed)) passed, 0 failed"

@@ -1,6 +1,7 @@
 #include "support/text_readers.h"
 
 #include "support/memory.h"
+#include "support/unaligned.h"
 
 namespace {
 
@@ -43,7 +44,8 @@ constexpr DigitValueTable MakeDigitValueTable() {
 constexpr DigitValueTable DigitValues = MakeDigitValueTable();
 
 // The value of a digit of any base up to 16; NotADigit for other characters.
-UINTN DigitValue(CHAR16 Character) { return Character < AsciiCount ? DigitValues.Of[Character] : NotADigit; }
+// Characters beyond ASCII look up the NUL's entry, which spares a branch.
+UINTN DigitValue(CHAR16 Character) { return DigitValues.Of[Character < AsciiCount ? Character : 0]; }
 
 bool IsHexDigit(CHAR16 Character) { return DigitValue(Character) < 16; }
 
@@ -155,40 +157,55 @@ EFI_STATUS ReadIpv4Address(const CHAR16 **Position, UINT8 *Bytes) {
   return EFI_SUCCESS;
 }
 
+// An IPv6 address as one big-endian number: its first group in the top 16 bits.
+typedef unsigned __int128 Ipv6Number;
+
+constexpr UINTN Ipv6GroupCount = Ipv6AddressSize / 2;
+constexpr UINTN NoDoubleColon = Ipv6GroupCount + 1;
+
 // The state of an IPv6 reading. FirstNumber is the first group or prefix
 // length read (null until one is reached): the text's length counts from
-// there, as a number scan would count it.
+// there, as a number scan would count it. Groups holds every group read, the
+// last in the low 16 bits.
 struct Ipv6Reading {
   const CHAR16 *Position;  // the last character read, never past the NUL
   const CHAR16 *FirstNumber;
-  UINT8 Stored[Ipv6AddressSize];
-  UINTN Count;  // bytes stored
-  bool SeenDoubleColon;
-  UINTN DoubleColonAt;  // bytes stored before the double colon
+  UINTN Count;          // groups read
+  UINTN DoubleColonAt;  // groups read before the double colon, or NoDoubleColon
+  Ipv6Number Groups;
 };
 
 void NoteNumber(Ipv6Reading &Reading, const CHAR16 *Start) {
   if (Reading.FirstNumber == nullptr) Reading.FirstNumber = Start;
 }
 
-// Reads the group at the position, which starts with a hexadecimal digit,
-// into two bytes, high byte first: as ScanHex reads it (leading zeros, then
-// an x after them skipped), but refused once it spans more than four
-// characters, which also keeps it within 16 bits.
+// Appends to Value the hexadecimal digits from Start[*Span] on, up to the
+// group's fourth character; *Span ends after the last one.
+UINT64 ReadGroupDigits(const CHAR16 *Start, UINTN *Span, UINT64 Value) {
+  for (UINTN Digit; *Span < Ipv6GroupMaxCharacters && (Digit = DigitValue(Start[*Span])) < 16; ++*Span) {
+    Value = Value << 4 | Digit;
+  }
+  return Value;
+}
+
+// Reads the group at the position, refused unless it begins with a
+// hexadecimal digit: as ScanHex reads it (an x after nothing but zeros is
+// skipped), but refused once it spans more than four characters, which also
+// keeps it within 16 bits.
 EFI_STATUS ReadIpv6Group(Ipv6Reading &Reading) {
   const CHAR16 *Start = Reading.Position;
+  UINTN Span = 0;
+  UINT64 Value = ReadGroupDigits(Start, &Span, 0);
+  if (Span == 0) return EFI_UNSUPPORTED;
   NoteNumber(Reading, Start);
-  const CHAR16 *Position = SkipZeros(Start);
-  if (*Position == u'x' || *Position == u'X') ++Position;
-  UINT64 Value = 0;
-  for (; IsHexDigit(*Position) && Position - Start < Ipv6GroupMaxCharacters; ++Position) {
-    Value = Value * 16 + DigitValue(*Position);
+  if (Value == 0 && (Start[Span] == u'x' || Start[Span] == u'X')) {
+    ++Span;
+    Value = ReadGroupDigits(Start, &Span, Value);
   }
-  Reading.Position = Position;
-  if (Position - Start > Ipv6GroupMaxCharacters || IsHexDigit(*Position)) return EFI_UNSUPPORTED;
-  Reading.Stored[Reading.Count] = static_cast<UINT8>(Value >> 8);
-  Reading.Stored[Reading.Count + 1] = static_cast<UINT8>(Value);
-  Reading.Count += 2;
+  if (Span > Ipv6GroupMaxCharacters || IsHexDigit(Start[Span])) return EFI_UNSUPPORTED;
+  Reading.Position = Start + Span;
+  Reading.Groups = Reading.Groups << 16 | Value;
+  ++Reading.Count;
   return EFI_SUCCESS;
 }
 
@@ -210,32 +227,37 @@ EFI_STATUS ReadIpv6Address(Ipv6Reading &Reading) {
     if (Reading.Position[1] != u':') return EFI_UNSUPPORTED;
     ++Reading.Position;
   }
-  // Each pass reads one element: a group or the second colon of a double colon.
+  // Each pass reads a group, after the second colon of a double colon if one
+  // stands there.
   for (;;) {
     if (*Reading.Position == u':') {
-      if (Reading.SeenDoubleColon) return EFI_UNSUPPORTED;
-      Reading.SeenDoubleColon = true;
+      if (Reading.DoubleColonAt != NoDoubleColon) return EFI_UNSUPPORTED;
       Reading.DoubleColonAt = Reading.Count;
       ++Reading.Position;
-      if (IsHexDigit(*Reading.Position)) continue;
-    } else if (IsHexDigit(*Reading.Position)) {
-      EFI_STATUS Status = ReadIpv6Group(Reading);
-      if (EFI_ERROR(Status)) return Status;
-      if (*Reading.Position == u':' && Reading.Count < Ipv6AddressSize) {
-        ++Reading.Position;
-        continue;
-      }
-    } else {
-      return EFI_UNSUPPORTED;
+      if (!IsHexDigit(*Reading.Position)) break;
     }
-    break;
+    EFI_STATUS Status = ReadIpv6Group(Reading);
+    if (EFI_ERROR(Status)) return Status;
+    if (*Reading.Position != u':' || Reading.Count == Ipv6GroupCount) break;
+    ++Reading.Position;
   }
   if (*Reading.Position == u'/') {
     EFI_STATUS Status = ReadIpv6Prefix(Reading);
     if (EFI_ERROR(Status)) return Status;
   }
-  bool Complete = Reading.SeenDoubleColon ? Reading.Count < Ipv6AddressSize : Reading.Count == Ipv6AddressSize;
+  bool Complete = Reading.DoubleColonAt != NoDoubleColon ? Reading.Count < Ipv6GroupCount
+                                                        : Reading.Count == Ipv6GroupCount;
   return Complete ? EFI_SUCCESS : EFI_UNSUPPORTED;
+}
+
+// The address a complete reading found: the double colon's zero groups fill
+// the gap, so that the last group lands at the end.
+Ipv6Number Ipv6Address(const Ipv6Reading &Reading) {
+  if (Reading.DoubleColonAt == NoDoubleColon) return Reading.Groups;
+  // The groups after the double colon keep their place; those before it move
+  // up past the gap, of at least one group. No shift may span all 128 bits.
+  Ipv6Number After = Reading.Groups & ((Ipv6Number{1} << (16 * (Reading.Count - Reading.DoubleColonAt))) - 1);
+  return (Reading.Groups - After) << 16 << (16 * (Ipv6GroupCount - 1 - Reading.Count)) | After;
 }
 
 }  // namespace
@@ -343,18 +365,15 @@ EFI_STATUS ParseIpv4Text(const CHAR16 *Text, UINT8 *Address) {
 
 EFI_STATUS ParseIpv6Text(const CHAR16 *Text, UINT8 *Address) {
   if (Text == nullptr || Address == nullptr) return EFI_INVALID_PARAMETER;
-  Ipv6Reading Reading{Text, nullptr, {}, 0, false, 0};
+  Ipv6Reading Reading{Text, nullptr, 0, NoDoubleColon, 0};
   EFI_STATUS Status = ReadIpv6Address(Reading);
   if (Reading.FirstNumber != nullptr && IsOverLong(Reading.FirstNumber, Reading.Position)) {
     return EFI_INVALID_PARAMETER;
   }
   if (EFI_ERROR(Status)) return Status;
 
-  // The double colon's zeros fill the gap, so the last group lands at the end.
-  UINTN Before = Reading.DoubleColonAt;
-  UINTN Gap = Ipv6AddressSize - Reading.Count;
-  CopyMemory(Address, Reading.Stored, Before);
-  ZeroMemory(Address + Before, Gap);
-  CopyMemory(Address + Before + Gap, Reading.Stored + Before, Reading.Count - Before);
+  Ipv6Number Number = Ipv6Address(Reading);
+  StoreBigEndianWord(Address, static_cast<UINT64>(Number >> 64));
+  StoreBigEndianWord(Address + 8, static_cast<UINT64>(Number));
   return EFI_SUCCESS;
 }

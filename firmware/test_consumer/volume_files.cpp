@@ -4,16 +4,23 @@
 
 #pragma GCC poison std
 
-namespace {
-
-EFI_STATUS OpenOwnVolume(EFI_HANDLE ImageHandle, EFI_BOOT_SERVICES *Boot, EFI_FILE_PROTOCOL **Root) {
+EFI_STATUS FindOwnVolume(EFI_HANDLE ImageHandle, EFI_BOOT_SERVICES *Boot, EFI_SIMPLE_FILE_SYSTEM_PROTOCOL **Volume) {
   VOID *Interface = nullptr;
   EFI_STATUS Status = Boot->HandleProtocol(ImageHandle, GuidArgument(EfiLoadedImageProtocolGuid), &Interface);
   if (EFI_ERROR(Status)) return Status;
   EFI_HANDLE Device = static_cast<EFI_LOADED_IMAGE_PROTOCOL *>(Interface)->DeviceHandle;
   Status = Boot->HandleProtocol(Device, GuidArgument(EfiSimpleFileSystemProtocolGuid), &Interface);
   if (EFI_ERROR(Status)) return Status;
-  auto *Volume = static_cast<EFI_SIMPLE_FILE_SYSTEM_PROTOCOL *>(Interface);
+  *Volume = static_cast<EFI_SIMPLE_FILE_SYSTEM_PROTOCOL *>(Interface);
+  return EFI_SUCCESS;
+}
+
+namespace {
+
+EFI_STATUS OpenOwnVolume(EFI_HANDLE ImageHandle, EFI_BOOT_SERVICES *Boot, EFI_FILE_PROTOCOL **Root) {
+  EFI_SIMPLE_FILE_SYSTEM_PROTOCOL *Volume = nullptr;
+  EFI_STATUS Status = FindOwnVolume(ImageHandle, Boot, &Volume);
+  if (EFI_ERROR(Status)) return Status;
   return Volume->OpenVolume(Volume, Root);
 }
 

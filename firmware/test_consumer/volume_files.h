@@ -3,6 +3,9 @@
 
 #include "platform/uefi_services.h"
 
+// The file system of the volume the image was loaded from.
+EFI_STATUS FindOwnVolume(EFI_HANDLE ImageHandle, EFI_BOOT_SERVICES *Boot, EFI_SIMPLE_FILE_SYSTEM_PROTOCOL **Volume);
+
 // Reads FileName from the root of the consumer's volume into a new pool
 // buffer that the caller frees. Returns EFI_SUCCESS, EFI_END_OF_FILE for a
 // short read, or the status of the first file or pool service that fails.

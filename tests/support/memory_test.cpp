@@ -20,12 +20,15 @@ TEST(ZeroMemory, ClearsWordsAndTailAtAnyAlignment) {
   }
 }
 
-// Long runs take another path than short ones; the boundary lies at 2 KiB.
+// Long runs take other paths than short ones: from 1 KiB the byte string
+// store where the processor reports fast strings, else from 2 KiB the word
+// string store.
 TEST(ZeroMemory, LongRunsClearExactlyTheirBytes) {
   const struct {
     int Line;
     UINTN Length;
-  } Cases[] = {{__LINE__, 2040}, {__LINE__, 2047}, {__LINE__, 2048}, {__LINE__, 2053}, {__LINE__, 65541}};
+  } Cases[] = {{__LINE__, 1016}, {__LINE__, 1023}, {__LINE__, 1024}, {__LINE__, 1025}, {__LINE__, 2040},
+               {__LINE__, 2047}, {__LINE__, 2048}, {__LINE__, 2053}, {__LINE__, 65541}};
   for (const auto &Case : Cases) {
     for (UINTN Offset : {0, 3, 8}) {
       SCOPED_TRACE(testing::Message() << "line " << Case.Line << " offset " << Offset);
@@ -85,6 +88,52 @@ TEST(CopyMemory, LongOverlapEitherWayKeepsTheSourceBytes) {
         const UINTN From = 256;
         memmove(Expected.data() + From + Sign * Shift, Expected.data() + From, Length);
         CopyMemory(Buffer.data() + From + Sign * Shift, Buffer.data() + From, Length);
+        EXPECT_EQ(Buffer, Expected);
+      }
+    }
+  }
+}
+
+// Where the processor reports fast strings, forward copies from 1 KiB take
+// its byte string move; lengths on either side of that, at alignments that
+// differ between source and destination, copy exactly their bytes.
+TEST(CopyMemory, LongCopiesAroundTheStringSizeCopyExactlyTheirBytes) {
+  const struct {
+    int Line;
+    UINTN Length;
+  } Cases[] = {{__LINE__, 1016}, {__LINE__, 1023}, {__LINE__, 1024}, {__LINE__, 1025}, {__LINE__, 4099},
+               {__LINE__, 65541}};
+  for (const auto &Case : Cases) {
+    for (UINTN From : {0, 5}) {
+      for (UINTN To : {0, 3, 8}) {
+        SCOPED_TRACE(testing::Message() << "line " << Case.Line << " source offset " << From << " destination offset "
+                                        << To);
+        std::vector<UINT8> Source(Case.Length + 16), Destination(Case.Length + 32, 0xAA);
+        for (UINTN I = 0; I < Source.size(); ++I) Source[I] = static_cast<UINT8>(I * 13 + I / 251);
+        std::vector<UINT8> Expected = Destination;
+        std::copy_n(Source.begin() + From, Case.Length, Expected.begin() + To);
+        EXPECT_EQ(CopyMemory(Destination.data() + To, Source.data() + From, Case.Length), Destination.data() + To);
+        EXPECT_EQ(Destination, Expected);
+      }
+    }
+  }
+}
+
+// Overlapping copies around the string size: upwards the string move runs
+// even when the destination lies a byte below the source; downwards the word
+// loop does, whatever the length.
+TEST(CopyMemory, LongOverlapsAroundTheStringSizeKeepTheSourceBytes) {
+  for (UINTN Length : {1023u, 1024u, 1025u, 4099u}) {
+    for (int Shift : {1, 7, 8, 63, 64, 1000, 4112}) {
+      for (int Sign : {1, -1}) {
+        SCOPED_TRACE(testing::Message() << "length " << Length << ", shift " << Sign * Shift);
+        std::vector<UINT8> Buffer(Length + 2 * 4112 + 64);
+        for (UINTN I = 0; I < Buffer.size(); ++I) Buffer[I] = static_cast<UINT8>(I * 7 + I / 256);
+        std::vector<UINT8> Expected = Buffer;
+        const UINTN From = 4112 + 32;
+        memmove(Expected.data() + From + Sign * Shift, Expected.data() + From, Length);
+        EXPECT_EQ(CopyMemory(Buffer.data() + From + Sign * Shift, Buffer.data() + From, Length),
+                  Buffer.data() + From + Sign * Shift);
         EXPECT_EQ(Buffer, Expected);
       }
     }

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Measures what CapsuleFileStore.efi costs inside U-Boot for QEMU x86-64: the
+# cost probe (firmware/cost_probe/) stages and retrieves one capsule of each
+# size through the driver and moves the same bytes through the firmware's own
+# file protocol, over two boots on fresh disks, under QEMU's instruction
+# counting. Each size runs REPEATS times; every run's figures go to OUTPUT as
+# JSON for benchmarks/ratio_table.py, in ticks of the time-stamp counter,
+# which under -icount are virtual nanoseconds.
+#
+# Usage: firmware/uboot_cost.sh [BUILD_DIR] [OUTPUT] [REPEATS]
+#   BUILD_DIR defaults to build/firmware, OUTPUT to BUILD_DIR/cost/uboot_cost.json,
+#   REPEATS to 3. Disks and serial logs stay in BUILD_DIR/cost/SIZE-RUN/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${1:-build/firmware}
+output=${2:-$build/cost/uboot_cost.json}
+repeats=${3:-3}
+sizes=(1 16 64)  # MiB
+boot_limit=120  # seconds; a boot with 64 MiB takes a few
+source firmware/uboot_common.sh
+# Under -icount the time-stamp counter counts virtual nanoseconds, 64 for each
+# instruction (shift=6). Only the firmware's disk reads and writes still take
+# virtual time that follows the host (firmware/cost_probe/firmware_call_timer.h).
+# Room for a 64 MiB capsule three times over: the probe's, the driver's image
+# and a read-back.
+probe_memory=(-m 512M)
+
+# One disk with one EFI system partition, room for both files and the boot files.
+make_disk() {  # make_disk DIR MEBIBYTES
+  local image=$1/disk.img partition_mib=$((2 * $2 + 16))
+  truncate -s $(((partition_mib + 2) * 1024 * 1024)) "$image"
+  sfdisk --quiet "$image" <<<$'label: gpt\n'"start=2048, size=${partition_mib}MiB, type=U, name=\"EFI system\""
+  mkfs.fat --offset 2048 -n PROBE "$image" $((partition_mib * 1024)) >/dev/null 2>&1
+  volume="$image@@$((2048 * 512))"
+  mmd -i "$volume" ::/EFI ::/EFI/BOOT
+  mcopy -i "$volume" "$build/CostProbe.efi" ::/EFI/BOOT/BOOTX64.EFI
+  mcopy -i "$volume" "$build/CapsuleFileStore.efi" ::/CapsuleFileStore.efi
+  echo "$2" | mcopy -i "$volume" - ::/PROBE.TXT
+}
+
+boot() {  # boot DIR N
+  timeout "$boot_limit" qemu-system-x86_64 -machine pc "${qemu_options[@]}" "${probe_memory[@]}" \
+    -drive "if=virtio,format=raw,file=$1/disk.img" </dev/null >"$1/boot$2.log" ||
+    { echo "boot $2 in $1 failed; serial log: $1/boot$2.log" >&2; return 1; }
+  if ! tr -d '\r' <"$1/boot$2.log" | grep -q '^PROBE done$'; then
+    echo "boot $2 in $1 did not finish:" >&2
+    tr -d '\r' <"$1/boot$2.log" | grep -E '^(FAIL|COST)' >&2 || true
+    return 1
+  fi
+}
+
+# The COST lines of every boot of every run, as "SIZE STEP PART TICKS".
+results=$build/cost/results.txt
+mkdir -p "$build/cost" "$(dirname "$output")"
+: >"$results"
+for size in "${sizes[@]}"; do
+  for run in $(seq "$repeats"); do
+    dir=$build/cost/$size-$run
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    make_disk "$dir" "$size"
+    boot "$dir" 1
+    boot "$dir" 2
+    cat "$dir"/boot{1,2}.log | tr -d '\r' | sed -n "s/^COST \([^ ]*\) \([^ ]*\) \([0-9]*\)$/$size \1 \2 \3/p" >>"$results"
+    echo "$size MiB, run $run of $repeats: done" >&2
+  done
+done
+
+# Every run's figures for each size, step and part, in the order of the runs;
+# benchmarks/ratio_table.py takes the medians.
+python3 - "$results" "$output" "$repeats" <<'PYTHON'
+import collections, json, sys
+sizes = collections.defaultdict(lambda: collections.defaultdict(lambda: collections.defaultdict(list)))
+for line in open(sys.argv[1]):
+    size, step, part, value = line.split()
+    sizes[size][step][part].append(int(value))
+json.dump({"runs": int(sys.argv[3]), "sizes": sizes}, open(sys.argv[2], "w"), indent=1)
+PYTHON
+echo "Figures in $output" >&2
