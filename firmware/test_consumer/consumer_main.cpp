@@ -1,7 +1,7 @@
 // The test consumer: an EFI application booted as \EFI\BOOT\BOOTX64.EFI (on
-// AArch64 BOOTAA64.EFI) that stands in for the platform. It starts the driver from its own volume,
-// installs the platform's enabler protocol and runs one of two sequences,
-// chosen by whether a hand-off record is waiting:
+// AArch64 BOOTAA64.EFI) that stands in for the platform. It starts the driver
+// from its own volume, installs the platform's enabler protocol and runs one
+// of two sequences, chosen by whether a hand-off record is waiting:
 //   boot 1, staging: a capsule set is staged and committed, then the consumer
 //   leaves boot services and sets a virtual address map as an OS loader would,
 //   checks that every operation refuses, and resets through the runtime
