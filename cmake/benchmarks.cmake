@@ -11,6 +11,7 @@ execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-resource-dir
 # The support routines once more, compiled as the firmware compiles them but
 # for the host target, so both builds of the same sources can be timed.
 file(GLOB SUPPORT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/support/*.cpp)
+list(FILTER SUPPORT_SOURCES EXCLUDE REGEX ${CFS_OTHER_PROCESSOR_UNITS})
 add_library(support_firmware_codegen STATIC ${SUPPORT_SOURCES})
 target_include_directories(support_firmware_codegen PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(support_firmware_codegen PRIVATE

@@ -28,16 +28,27 @@ add_test(NAME public_headers_compile
 add_test(NAME guide_quotes COMMAND ${CMAKE_SOURCE_DIR}/tests/docs/guide_quotes_test.sh ${CMAKE_SOURCE_DIR})
 
 # The memory tests once more with each answer the processor can give about
-# fast strings, whatever this one reports.
-foreach(Answer IN ITEMS with without)
-  set(Program memory_tests_${Answer}_fast_strings)
-  add_executable(${Program} tests/support/memory_test.cpp support/memory.cpp support/fast_strings_x86.cpp
-                            tests/stand_ins/fast_strings_answer.cpp)
-  target_compile_definitions(${Program} PRIVATE FAST_STRINGS_ANSWER=$<IF:$<STREQUAL:${Answer},with>,TRUE,FALSE>)
-  target_include_directories(${Program} PRIVATE ${CMAKE_SOURCE_DIR})
-  target_compile_options(${Program} PRIVATE ${CFS_WARNINGS})
-  target_link_libraries(${Program} PRIVATE GTest::gtest GTest::gtest_main)
-  gtest_discover_tests(${Program} TEST_PREFIX ${Answer}_fast_strings. DISCOVERY_TIMEOUT 60)
+# fast strings, whatever this one reports, on this processor's string
+# operations and on the portable loops that the AArch64 firmware takes.
+set(StringForms portable)
+if(CFS_PROCESSOR_UNITS STREQUAL x86)
+  list(PREPEND StringForms x86)
+endif()
+foreach(Form IN LISTS StringForms)
+  foreach(Answer IN ITEMS with without)
+    set(Name ${Answer}_fast_strings)
+    if(Form STREQUAL portable)
+      set(Name portable_${Name})
+    endif()
+    set(Program memory_tests_${Name})
+    add_executable(${Program} tests/support/memory_test.cpp support/memory.cpp support/fast_strings_${Form}.cpp
+                              tests/stand_ins/fast_strings_answer.cpp)
+    target_compile_definitions(${Program} PRIVATE FAST_STRINGS_ANSWER=$<IF:$<STREQUAL:${Answer},with>,TRUE,FALSE>)
+    target_include_directories(${Program} PRIVATE ${CMAKE_SOURCE_DIR})
+    target_compile_options(${Program} PRIVATE ${CFS_WARNINGS})
+    target_link_libraries(${Program} PRIVATE GTest::gtest GTest::gtest_main)
+    gtest_discover_tests(${Program} TEST_PREFIX ${Name}. DISCOVERY_TIMEOUT 60)
+  endforeach()
 endforeach()
 
 add_subdirectory(tools)

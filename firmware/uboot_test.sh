@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Runs the capsule hand-off across a reset in U-Boot for QEMU x86-64, one
-# scenario after another, each from fresh disks and over two boots:
-#   boot 1: the test consumer (\EFI\BOOT\BOOTX64.EFI) starts CapsuleFileStore.efi,
+# Runs the capsule hand-off across a reset in U-Boot for QEMU x86-64 or, with
+# --arch aarch64, for QEMU's arm64 virt machine, one scenario after another,
+# each from fresh disks and over two boots:
+#   boot 1: the test consumer (\EFI\BOOT\BOOTX64.EFI, on AArch64 BOOTAA64.EFI)
+#     starts CapsuleFileStore.efi,
 #     stages the scenario's capsule set and commits the hand-off record, leaves
 #     boot services, sets a virtual address map and resets at runtime;
 #   the host checks the disks with mtools and may change them (the scenario's
@@ -17,14 +19,16 @@
 # capsules with capsule-stage, as an OS updater would from Linux, and the
 # consumer retrieves them.
 #
-# Usage: firmware/uboot_test.sh [--demo] [BUILD_DIR] [SCENARIO...]
-#   BUILD_DIR defaults to build/firmware; no SCENARIO runs them all.
+# Usage: firmware/uboot_test.sh [--demo] [--arch x86_64|aarch64] [BUILD_DIR] [SCENARIO...]
+#   BUILD_DIR defaults to build/firmware, for aarch64 to build/firmware-aarch64;
+#   no SCENARIO runs them all (on aarch64 those of aarch64_scenarios).
 #   --demo runs several-capsules and tells what happened in a few lines.
 # Each scenario's disks and serial logs stay in BUILD_DIR/scenarios/NAME/; the
 # filter scenarios' drivers are built in BUILD_DIR/settings/NAME/.
-# The last line reads "All scenarios: N passed, M failed", N counting the
-# consumer's checks of both boots and the host's; the exit status is 0 only
-# when M is 0.
+# On aarch64 every result line begins with "aarch64". The last line reads
+# "All scenarios: N passed, M failed" ("All aarch64 scenarios: ..."), N
+# counting the consumer's checks of both boots and the host's; the exit status
+# is 0 only when M is 0.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source firmware/uboot_common.sh
@@ -34,7 +38,19 @@ if [ "${1:-}" = --demo ]; then
   demo=true
   shift
 fi
-build=${1:-build/firmware}
+architecture=x86_64
+if [ "${1:-}" = --arch ]; then
+  architecture=$2
+  shift 2
+fi
+select_architecture "$architecture"
+default_build=build/firmware
+arch_label=  # leads each result line
+if [ "$architecture" = aarch64 ]; then
+  default_build=build/firmware-aarch64
+  arch_label='aarch64 '
+fi
+build=${1:-$default_build}
 shift || true
 boot_limit=60  # seconds; a boot takes a few, one with 16 MiB to write some more
 
@@ -81,6 +97,10 @@ scenario_table=(
   "filter-no-disk       esp,data            -"
 )
 
+# The scenarios that run on AArch64, where U-Boot's virt machine gives virtio
+# disks: the hand-off in its forms, not the storage kinds of the PC.
+aarch64_scenarios=(one-capsule several-capsules large-capsule name-without-file truncated-file)
+
 # The filter scenarios run a driver built with these settings. The texts are
 # the device paths of U-Boot 2023.01: its root node, then for a virtio disk a
 # vendor node holding the disk's number, for an AHCI disk a Scsi node of its port.
@@ -111,7 +131,7 @@ declare -A mbr_kinds=([esp]='type=ef' [vars]='type=ef' [boot]='type=c, bootable'
 
 passed=0
 failed=0
-boot_image=TestConsumer.efi  # booted as BOOTX64.EFI
+boot_image=TestConsumer.efi  # booted as $boot_file
 
 # --- Reporting ---------------------------------------------------------------
 
@@ -140,7 +160,7 @@ make_disks() {
   local layout=$1 disk_index=0 spec
   volumes=() volume_names=() volume_readonly=() drive_options=()
   esp_volume=
-  machine=pc
+  machine=$qemu_machine
   console_input=
   declare -A bus_disks=()
   IFS=, read -ra specs <<<"$layout"
@@ -211,7 +231,7 @@ make_volume() {  # make_volume IMAGE KIND START LABEL
   if [[ $part == esp || $part == vars ]] && [ -z "$esp_volume" ]; then esp_volume=${#volumes[@]}; fi
   if [[ $part == esp || $part == boot ]]; then
     mmd -i "$volume" ::/EFI ::/EFI/BOOT
-    mcopy -i "$volume" "$build/$boot_image" ::/EFI/BOOT/BOOTX64.EFI
+    mcopy -i "$volume" "$build/$boot_image" "::/EFI/BOOT/$boot_file"
     mcopy -i "$volume" "$driver" ::/CapsuleFileStore.efi
     printf '%s\n' "$scenario" | mcopy -i "$volume" - ::/SCENARIO.TXT
   fi
@@ -273,8 +293,11 @@ boot() {  # boot N: runs QEMU until the consumer resets
   local log=$dir/boot$1.log start status=0
   start=$(date +%s%N)
   printf '%s' "$console_input" >"$dir/console-input.txt"
-  timeout "$boot_limit" qemu-system-x86_64 -machine "$machine" "${qemu_options[@]}" "${drive_options[@]}" \
-    <"$dir/console-input.txt" >"$log" || status=$?
+  timeout "$boot_limit" "$qemu_system" -machine "$machine" "${qemu_options[@]}" "${drive_options[@]}" \
+    <"$dir/console-input.txt" >"$log" 2>"$dir/qemu$1.log" || status=$?
+  # QEMU for AArch64 warns when the processor waits for the reset to take
+  # effect with no timer running; that is how every boot ends.
+  grep -v '^qemu-system-aarch64: warning: icount sleep disabled and no active timers$' "$dir/qemu$1.log" >&2 || true
   local tenths=$((($(date +%s%N) - start) / 100000000))
   boot_seconds[$1]="$((tenths / 10)).$((tenths % 10))"
   boot_status[$1]=$status
@@ -334,7 +357,7 @@ variable_absent() {
 
 flag_is_zero() { read_variable CapsuleUpdateData "$dir/flag.bin" && cmp -s "$dir/flag.bin" <(head -c 8 /dev/zero); }
 
-# QEMU exited by itself, and the consumer never had to fall back on the chipset.
+# QEMU exited by itself, and the consumer never had to reset the machine directly.
 ended_by_runtime_reset() { [ "${boot_status[1]}" -eq 0 ] && ! grep -q '^ResetSystem returned' "$dir/boot1.log"; }
 
 first_writable_volume() {
@@ -429,7 +452,7 @@ check_after_retrieval() {
 build_driver_with_settings() {  # build_driver_with_settings NAME
   local tree=$build/settings/$1
   mkdir -p "$build/settings"
-  if ! { cmake -S . -B "$tree" -G Ninja --toolchain firmware/toolchain-uefi-x86_64.cmake --no-warn-unused-cli \
+  if ! { cmake -S . -B "$tree" -G Ninja --toolchain "firmware/toolchain-uefi-$architecture.cmake" --no-warn-unused-cli \
            -DVOLUME_FILTER_PATH="${volume_filter[$1]:-}" -DCONNECT_LIST="${connect_list[$1]:-}" &&
          cmake --build "$tree" --target CapsuleFileStore; } >"$tree.log" 2>&1; then
     cat "$tree.log" >&2
@@ -470,7 +493,7 @@ run_scenario() {  # run_scenario NAME LAYOUT CHANGE
   passed=$((passed + scenario_passed))
   failed=$((failed + scenario_failed))
   if [ "$demo" = true ]; then tell_demo; fi
-  say "$(printf '%-19s %-7s checks: boot 1 %2d/%d, host %d/%d, boot 2 %2d/%d; boots %4s s, %4s s' \
+  say "$arch_label$(printf '%-19s %-7s checks: boot 1 %2d/%d, host %d/%d, boot 2 %2d/%d; boots %4s s, %4s s' \
     "$scenario" "$([ "$scenario_failed" -eq 0 ] && echo passed || echo FAILED)" \
     "${boot_passed[1]}" $((boot_passed[1] + boot_failed[1])) "$host_passed" $((host_passed + host_failed)) \
     "${boot_passed[2]}" $((boot_passed[2] + boot_failed[2])) "${boot_seconds[1]}" "${boot_seconds[2]}")"
@@ -510,7 +533,7 @@ run_c_consumer_scenario() {
   check_after_retrieval
   passed=$((passed + host_passed))
   failed=$((failed + host_failed))
-  say "$(printf '%-19s %-7s checks: host %d/%d; boots %4s s, %4s s' "$scenario" \
+  say "$arch_label$(printf '%-19s %-7s checks: host %d/%d; boots %4s s, %4s s' "$scenario" \
     "$([ "$host_failed" -eq 0 ] && echo passed || echo FAILED)" "$host_passed" $((host_passed + host_failed)) \
     "${boot_seconds[1]}" "${boot_seconds[2]}")"
 }
@@ -560,7 +583,7 @@ run_capsule_stage_scenario() {
   local scenario_failed=$((boot_failed[2] + host_failed))
   passed=$((passed + boot_passed[2] + host_passed))
   failed=$((failed + scenario_failed))
-  say "$(printf '%-19s %-7s checks: host %d/%d, boot 2 %2d/%d; boot %4s s' "$scenario" \
+  say "$arch_label$(printf '%-19s %-7s checks: host %d/%d, boot 2 %2d/%d; boot %4s s' "$scenario" \
     "$([ "$scenario_failed" -eq 0 ] && echo passed || echo FAILED)" "$host_passed" $((host_passed + host_failed)) \
     "${boot_passed[2]}" $((boot_passed[2] + boot_failed[2])) "${boot_seconds[2]}")"
 }
@@ -618,6 +641,7 @@ build_host_tools
 
 wanted=("$@")
 [ "$demo" = true ] && wanted=(several-capsules)
+[ ${#wanted[@]} -gt 0 ] || [ "$architecture" = x86_64 ] || wanted=("${aarch64_scenarios[@]}")
 start=$(date +%s)
 for row in "${scenario_table[@]}"; do
   read -r name layout change <<<"$row"
@@ -627,5 +651,5 @@ done
 if [ ${#wanted[@]} -eq 0 ] || [[ " ${wanted[*]} " == *" c-consumer "* ]]; then run_c_consumer_scenario; fi
 if [ ${#wanted[@]} -eq 0 ] || [[ " ${wanted[*]} " == *" capsule-stage "* ]]; then run_capsule_stage_scenario; fi
 say "All scenarios took $(($(date +%s) - start)) s; logs and disks in $build/scenarios/"
-echo "All scenarios: $passed passed, $failed failed"
+echo "All ${arch_label}scenarios: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -31,16 +31,26 @@ typedef UINT64 EFI_VIRTUAL_ADDRESS;
 constexpr BOOLEAN TRUE = 1;
 constexpr BOOLEAN FALSE = 0;
 
-// Every firmware entry point uses the Microsoft x64 convention, on the host too,
-// so host tests call through the same convention as the firmware does.
-#define EFIAPI __attribute__((ms_abi))
-
+// The calling convention of firmware entry points. On x86-64 it is the
+// Microsoft x64 convention, on the host too, so host tests call through the
+// same convention as the firmware does; on AArch64 it is the platform's own.
 // Variadic EFIAPI functions read their arguments as 64-bit slots.
+#if defined(__x86_64__)
+#define EFIAPI __attribute__((ms_abi))
 typedef __builtin_ms_va_list VA_LIST;
 #define VA_START(List, Last) __builtin_ms_va_start(List, Last)
-#define VA_ARG(List, Type) __builtin_va_arg(List, Type)
 #define VA_END(List) __builtin_ms_va_end(List)
 #define VA_COPY(Dest, Src) __builtin_ms_va_copy(Dest, Src)
+#elif defined(__aarch64__)
+#define EFIAPI
+typedef va_list VA_LIST;
+#define VA_START(List, Last) va_start(List, Last)
+#define VA_END(List) va_end(List)
+#define VA_COPY(Dest, Src) va_copy(Dest, Src)
+#else
+#error "UEFI targets of this driver: x86-64 and AArch64"
+#endif
+#define VA_ARG(List, Type) __builtin_va_arg(List, Type)
 
 // Status values: errors have the top bit set, warnings are small positive values.
 constexpr EFI_STATUS EfiErrorBit = 0x8000000000000000ULL;

@@ -1,15 +1,24 @@
 #!/usr/bin/env bash
 # The two-boot hand-off in real firmware: builds the driver, then U-Boot for
-# QEMU x86-64 boots twice on the same disk. Boot 1 stages a sample set of
-# three capsules in a file and commits the hand-off record, leaves boot
-# services and resets; boot 2 retrieves the capsules, compares them byte for
-# byte and deletes the file. The host checks the disk between and after.
+# QEMU x86-64 (or, given aarch64, for QEMU's arm64 virt machine) boots twice
+# on the same disk. Boot 1 stages a sample set of three capsules in a file and
+# commits the hand-off record, leaves boot services and resets; boot 2
+# retrieves the capsules, compares them byte for byte and deletes the file.
+# The host checks the disk between and after.
+# Usage: scripts/demo.sh [x86_64|aarch64]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+architecture=${1:-x86_64}
+case $architecture in
+  x86_64) build=build/firmware ;;
+  aarch64) build=build/firmware-aarch64 ;;
+  *) echo "unknown architecture: $architecture (x86_64 or aarch64)" >&2; exit 2 ;;
+esac
 scripts/install-deps.sh
 mkdir -p build
-echo "Building CapsuleFileStore.efi and the test consumer (log: build/firmware-build.log)"
-scripts/build-firmware.sh >build/firmware-build.log 2>&1 || { cat build/firmware-build.log; exit 1; }
-grep 'PE32+' build/firmware-build.log | sed 's/^/  /'
-firmware/uboot_test.sh --demo build/firmware
+log=${build#build/}-build.log
+echo "Building CapsuleFileStore.efi and the test consumer (log: build/$log)"
+scripts/build-firmware.sh "$architecture" >"build/$log" 2>&1 || { cat "build/$log"; exit 1; }
+grep 'PE32+' "build/$log" | sed 's/^/  /'
+firmware/uboot_test.sh --demo --arch "$architecture" "$build"

@@ -3,12 +3,13 @@
 # missing: the host toolchain, GoogleTest, libFuzzer (libclang-rt-14-dev,
 # matching clang 14), Google Benchmark with libuuid and Python for the
 # benchmarks, the firmware cross toolchain (clang, lld-link, llvm-objdump), and
-# QEMU with U-Boot, FAT and GPT tools and xxd for the test in real firmware.
+# QEMU for x86-64 and for Arm with U-Boot, FAT and GPT tools and xxd for the
+# tests in real firmware.
 # Runs unattended, as root or through sudo.
 set -euo pipefail
 
 packages=(cmake ninja-build clang lld llvm libclang-rt-14-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
-          uuid-dev python3 qemu-system-x86 u-boot-qemu mtools dosfstools fdisk xxd)
+          uuid-dev python3 qemu-system-x86 qemu-system-arm u-boot-qemu mtools dosfstools fdisk xxd)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Runs every test: host tests under sanitizers (with the fault-injection sweeps
 # and power-loss runs of tests/reliability), each fuzz target briefly, then the
-# firmware build, the two-boot scenarios in U-Boot (logs of each under
+# x86-64 firmware build, the two-boot scenarios in U-Boot (logs of each under
 # build/firmware/scenarios/) and the short power-cut campaign in U-Boot
-# (build/firmware/power-cuts/). Longer fuzzing: scripts/fuzz-long.sh; more
+# (build/firmware/power-cuts/), then the AArch64 firmware build and its
+# scenarios in U-Boot for QEMU's arm64 virt machine
+# (build/firmware-aarch64/scenarios/). Longer fuzzing: scripts/fuzz-long.sh; more
 # power cuts: scripts/power-cuts-long.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,4 +35,8 @@ cuts_passed=$(sed -n 's/^\([0-9]*\) cuts: .*, 0 wrong$/\1/p' build/power-cut-tes
 # and checked byte for byte; its figures are for scripts/benchmark.sh.
 firmware/uboot_cost.sh build/firmware build/firmware/cost/once.json 1
 
-echo "Total: $((host_passed + fuzz_passed + firmware_passed + cuts_passed)) passed, 0 failed"
+scripts/build-firmware.sh aarch64
+firmware/uboot_test.sh --arch aarch64 | tee build/firmware-aarch64-tests.log
+aarch64_passed=$(sed -n 's/^All aarch64 scenarios: \([0-9]*\) passed, 0 failed$/\1/p' build/firmware-aarch64-tests.log)
+
+echo "Total: $((host_passed + fuzz_passed + firmware_passed + cuts_passed + aarch64_passed)) passed, 0 failed"

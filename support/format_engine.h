@@ -2,7 +2,8 @@
 // any combination, with firmware directives %g (GUID), %t (EFI_TIME) and %r
 // (EFI_STATUS). Output that does not fit is cut off silently; the result is
 // always terminated and the count excludes the terminator. Nothing is
-// allocated. Variadic arguments are 64-bit slots (Microsoft x64 convention).
+// allocated. Variadic arguments are 64-bit slots (the Microsoft x64 convention
+// on x86-64, AAPCS64 on AArch64).
 #pragma once
 
 #include "platform/uefi_types.h"

@@ -1,7 +1,7 @@
-// The test consumer: an EFI application booted as \EFI\BOOT\BOOTX64.EFI that
-// stands in for the platform. It starts the driver from its own volume,
-// installs the platform's enabler protocol and runs one of two sequences,
-// chosen by whether a hand-off record is waiting:
+// The test consumer: an EFI application booted as \EFI\BOOT\BOOTX64.EFI (on
+// AArch64 BOOTAA64.EFI) that stands in for the platform. It starts the driver
+// from its own volume, installs the platform's enabler protocol and runs one
+// of two sequences, chosen by whether a hand-off record is waiting:
 //   boot 1, staging: a capsule set is staged and committed, then the consumer
 //   leaves boot services and sets a virtual address map as an OS loader would,
 //   checks that every operation refuses, and resets through the runtime
@@ -289,6 +289,39 @@ EFI_STATUS CheckInstanceMemory(ConsumerState &State) {
   return CheckRuntimeMemory(State, reinterpret_cast<UINT64>(State.Store), EfiRuntimeServicesData);
 }
 
+#if defined(__aarch64__)
+// UEFI gives AArch64 runtime memory in 64 KiB units, so that an operating
+// system with 64 KiB pages can map each region with its own attributes.
+constexpr UINT64 RuntimeUnit = 64 * 1024;
+
+// EFI_SUCCESS when the region that holds Address begins and ends on a 64 KiB
+// boundary; EFI_BAD_BUFFER_SIZE when it only begins on one;
+// EFI_INVALID_PARAMETER when it does not begin on one.
+EFI_STATUS CheckRuntimeUnits(ConsumerState &State, UINT64 Address) {
+  if (!State.BootServicesEnded || State.Store == nullptr) return EFI_NOT_READY;
+  const EFI_MEMORY_DESCRIPTOR *Descriptor = FindDescriptor(State.Map, Address);
+  if (Descriptor == nullptr) return EFI_NOT_FOUND;
+  UINT64 Size = Descriptor->NumberOfPages * PageSize;
+  PrintText(u"INFO region ");
+  PrintHex(Descriptor->PhysicalStart);
+  PrintText(u", ");
+  PrintDecimal(Size / 1024);
+  PrintText(u" KiB");
+  EndLine();
+  if (Descriptor->PhysicalStart % RuntimeUnit != 0) return EFI_INVALID_PARAMETER;
+  return Size % RuntimeUnit == 0 ? EFI_SUCCESS : EFI_BAD_BUFFER_SIZE;
+}
+
+EFI_STATUS CheckDriverCodeUnits(ConsumerState &State) {
+  if (State.Store == nullptr) return EFI_NOT_READY;
+  return CheckRuntimeUnits(State, reinterpret_cast<UINT64>(State.Store->Request));
+}
+
+EFI_STATUS CheckInstanceUnits(ConsumerState &State) {
+  return CheckRuntimeUnits(State, reinterpret_cast<UINT64>(State.Store));
+}
+#endif
+
 EFI_STATUS IsUsableAfterExit(ConsumerState &State) {
   if (!State.BootServicesEnded || State.Store == nullptr) return EFI_NOT_READY;
   return CallIsUsable(State);
@@ -360,6 +393,14 @@ constexpr ConsumerCheck StagingChecks[] = {
     {u"ExitBootServices", ExitBootServicesCall, EFI_SUCCESS},
     {u"driver code lies in runtime services code", CheckDriverCodeMemory, EFI_SUCCESS},
     {u"service instance lies in runtime services data", CheckInstanceMemory, EFI_SUCCESS},
+#if defined(__aarch64__)
+    // U-Boot 2023.01 loads the driver at its 64 KiB section alignment but
+    // sizes the image's region, and the pool's runtime data, in 4 KiB pages.
+    {u"driver code region begins on 64 KiB, but U-Boot sizes it in 4 KiB pages", CheckDriverCodeUnits,
+     EFI_BAD_BUFFER_SIZE},
+    {u"service instance region not in 64 KiB units: U-Boot's pool gives 4 KiB pages", CheckInstanceUnits,
+     EFI_INVALID_PARAMETER},
+#endif
     {u"IsUsable after ExitBootServices", IsUsableAfterExit, EFI_UNSUPPORTED},
     // U-Boot 2023.01 relocates only its own runtime code: it refuses a map that
     // holds a second code region, the driver's, and of the two ways to be told
@@ -570,8 +611,8 @@ extern "C" EFI_STATUS EFIAPI ConsumerMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TAB
 
   // After the address switch this is the runtime ResetSystem.
   SystemTable->RuntimeServices->ResetSystem(EfiResetCold, EFI_SUCCESS, 0, nullptr);
-  PrintText(u"ResetSystem returned; resetting through the chipset");
+  PrintText(u"ResetSystem returned; resetting directly");
   EndLine();
-  ResetThroughChipset();
+  ResetDirectly();
   return EFI_SUCCESS;
 }

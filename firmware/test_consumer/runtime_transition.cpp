@@ -6,7 +6,6 @@ namespace {
 
 // Room for the descriptors that the maps' own allocations may add.
 constexpr UINTN SpareDescriptors = 8;
-constexpr UINT64 PageSize = 4096;
 
 const EFI_MEMORY_DESCRIPTOR *DescriptorAt(const UINT8 *Descriptors, UINTN Offset) {
   return reinterpret_cast<const EFI_MEMORY_DESCRIPTOR *>(Descriptors + Offset);

@@ -4,6 +4,9 @@
 
 #include "platform/uefi_services.h"
 
+// The unit of a memory descriptor's NumberOfPages.
+constexpr UINT64 PageSize = 4096;
+
 struct MemoryMap {
   UINT8 *Descriptors;  // DescriptorSize bytes apart
   UINT8 *Virtual;      // the map handed to SetVirtualAddressMap, as much room

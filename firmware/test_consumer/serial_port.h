@@ -1,13 +1,16 @@
-// Direct access to the PC's first serial port and reset control, for the
-// time after ExitBootServices when the firmware console is gone. U-Boot has
-// already programmed the port's line settings.
+// Direct access to the machine's serial port and reset, for the time after
+// ExitBootServices when the firmware console is gone. U-Boot has already
+// programmed the port's line settings. One unit per processor: the PC's first
+// serial port and reset control register on x86-64 (serial_port_x86.cpp),
+// the PL011 UART and PSCI of QEMU's virt machine on AArch64
+// (serial_port_aarch64.cpp).
 #pragma once
 
 #include "platform/uefi_types.h"
 
-// Sends one byte once the transmitter holding register is empty.
+// Sends one byte once the transmitter has room for it.
 VOID WriteSerialByte(UINT8 Byte);
 
-// Resets through the chipset's reset control register (I/O port 0xCF9), for
-// when the firmware's own reset has not happened.
-VOID ResetThroughChipset();
+// Resets the machine without the firmware's ResetSystem, for when that has
+// not happened.
+VOID ResetDirectly();

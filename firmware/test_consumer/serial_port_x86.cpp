@@ -26,7 +26,8 @@ VOID WriteSerialByte(UINT8 Byte) {
   WritePort(SerialData, Byte);
 }
 
-VOID ResetThroughChipset() {
+// Through the chipset's reset control register (I/O port 0xCF9).
+VOID ResetDirectly() {
   WritePort(ResetControl, HardResetNow);
   for (;;) asm volatile("hlt");
 }
