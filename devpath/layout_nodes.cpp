@@ -8,10 +8,6 @@
 
 namespace {
 
-// Interface types 0 and 1 (Ethernet) carry a 6-byte MAC address.
-constexpr UINT64 LastEthernetInterfaceType = 1;
-constexpr UINTN EthernetAddressSize = 6;
-
 // The first MaxNodeParameters parameters of a text, as NextParameter gives them.
 struct NodeParameters {
   CHAR16 *Text[MaxNodeParameters];
@@ -92,7 +88,7 @@ VOID StoreMacAddress(EFI_DEVICE_PATH_PROTOCOL *Node, const NodeField &Field, UIN
                      const NodeParameters &Parameters) {
   // The interface type, kept to its byte, decides how many digits the address takes.
   UINT8 InterfaceType = static_cast<UINT8>(TextToNumber(ParameterAt(Parameters, Field.Parameter + 1)));
-  UINTN Size = InterfaceType <= LastEthernetInterfaceType ? EthernetAddressSize : Field.Width;
+  UINTN Size = MacAddressSize(Field, InterfaceType);
   ParseHexBytes(ParameterAt(Parameters, Field.Parameter), 2 * Size, NodeBytes(Node) + Offset, Size);
 }
 

@@ -24,9 +24,6 @@ inline VOID WriteUint16(EFI_DEVICE_PATH_PROTOCOL *Node, UINTN Offset, UINT64 Val
 inline VOID WriteUint32(EFI_DEVICE_PATH_PROTOCOL *Node, UINTN Offset, UINT64 Value) {
   WriteLittleEndian(Node, Offset, Value, 4);
 }
-inline VOID WriteUint64(EFI_DEVICE_PATH_PROTOCOL *Node, UINTN Offset, UINT64 Value) {
-  WriteLittleEndian(Node, Offset, Value, 8);
-}
 
 // Stores Value most significant byte first, as the Fibre Channel Ex, SAS Ex
 // and iSCSI nodes carry their 64-bit identifiers.

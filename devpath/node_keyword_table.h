@@ -44,8 +44,8 @@ enum class FieldText : UINT8 {
   Characters,         // text, each character stored as Kind says
   QuotedCharacters,   // as Characters, without a pair of enclosing double quotes
   FittedCharacters,   // as Characters, cut to what the 16-bit node length can hold
-  MacAddress,         // as HexBytes, 6 bytes for the interface types 0 and 1 (the next
-                      // parameter), else Width
+  MacAddress,         // as HexBytes, MacAddressSize bytes by the interface type (the next
+                      // parameter)
   HdSignature,        // as the partition format that the signature type (the parameter
                       // before) gives by the Data's words says: its number for MBR, a GUID
                       // for GPT, else nothing
@@ -186,6 +186,12 @@ extern const UINTN NodeKeywordCount;
 // The rows that code outside the table refers to.
 extern const NodeKeyword PciRootRow;
 extern const NodeKeyword PciRow;
+
+// The bytes of a MAC address field (FieldText::MacAddress) that its text
+// fills: 6 for the Ethernet interface types 0 and 1, else the whole field.
+constexpr UINTN MacAddressSize(const NodeField &Field, UINT64 InterfaceType) {
+  return InterfaceType <= 1 ? 6 : Field.Width;
+}
 
 // The partition formats of the Hard Drive node that decide how its signature
 // reads (FieldText::HdSignature).

@@ -28,9 +28,6 @@
 
 #pragma GCC poison std
 
-EFI_GUID CapsuleFileStoreProtocolGuid = CAPSULE_FILE_STORE_PROTOCOL_GUID;
-EFI_GUID EnablerProtocolGuid = ENABLER_PROTOCOL_GUID;
-
 namespace {
 
 constexpr const CHAR16 *DriverFileName = u"\\CapsuleFileStore.efi";

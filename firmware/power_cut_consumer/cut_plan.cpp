@@ -13,10 +13,6 @@ struct Word {
 
 constexpr UINTN MaximumWords = 4;
 
-bool IsBlank(CHAR8 Character) {
-  return Character == ' ' || Character == '\t' || Character == '\r' || Character == '\n';
-}
-
 // Splits the text at blanks; false when it holds more than MaximumWords words.
 bool SplitWords(const CHAR8 *Text, UINTN Size, Word (&Words)[MaximumWords], UINTN &Count) {
   Count = 0;

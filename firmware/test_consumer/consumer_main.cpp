@@ -14,6 +14,7 @@
 #include "firmware/test_consumer/console.h"
 #include "firmware/test_consumer/driver_loader.h"
 #include "firmware/test_consumer/platform_enabler.h"
+#include "firmware/test_consumer/row_names.h"
 #include "firmware/test_consumer/runtime_transition.h"
 #include "firmware/test_consumer/scenarios.h"
 #include "firmware/test_consumer/serial_port.h"
@@ -23,9 +24,6 @@
 #include "service/hand_off_variables.h"
 
 #pragma GCC poison std
-
-EFI_GUID CapsuleFileStoreProtocolGuid = CAPSULE_FILE_STORE_PROTOCOL_GUID;
-EFI_GUID EnablerProtocolGuid = ENABLER_PROTOCOL_GUID;
 
 namespace {
 
@@ -120,10 +118,6 @@ EFI_STATUS RequestCommitCall(ConsumerState &State) { return CallRequest(State, R
 EFI_STATUS RequestLocateStoredCall(ConsumerState &State) { return CallRequest(State, RequestLocateStored); }
 
 EFI_STATUS InstallEnabler(ConsumerState &State) { return InstallPlatformEnabler(Boot(State)); }
-
-bool IsBlank(CHAR8 Character) {
-  return Character == ' ' || Character == '\t' || Character == '\r' || Character == '\n';
-}
 
 // The file holds a scenario's name; blanks around it are ignored.
 EFI_STATUS ReadScenario(ConsumerState &State) {

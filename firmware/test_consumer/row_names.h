@@ -1,7 +1,14 @@
-// Looking rows of the consumers' tables up by name.
+// The names of the consumers' table rows in the texts the consumers are handed
+// (the scenario file, the power-cut plan): the blanks around them, and the
+// row each names.
 #pragma once
 
 #include "platform/uefi_types.h"
+
+// What separates and surrounds the names in those texts.
+inline bool IsBlank(CHAR8 Character) {
+  return Character == ' ' || Character == '\t' || Character == '\r' || Character == '\n';
+}
 
 // True when RowName, NUL-terminated, is exactly the Length characters at Name.
 inline bool RowNameIs(const CHAR8 *RowName, const CHAR8 *Name, UINTN Length) {

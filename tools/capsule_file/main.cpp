@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "service/capsule_image.h"
-#include "support/status_text.h"
 #include "tools/common/capsule_listing.h"
 #include "tools/common/host_text.h"
 #include "tools/common/record_report.h"
@@ -42,11 +41,6 @@ bool ReadWholeFile(const std::string &Path, std::vector<UINT8> *Bytes) {
   if (!Stream) return false;
   Bytes->assign(std::istreambuf_iterator<char>(Stream), std::istreambuf_iterator<char>());
   return !Stream.bad();
-}
-
-std::string StatusName(EFI_STATUS Status) {
-  const CHAR8 *Text = StatusText(Status);
-  return Text != nullptr ? reinterpret_cast<const char *>(Text) : HexNumber(Status, 16);
 }
 
 int ListCapsuleFile(const std::string &Path, const std::vector<UINT8> &File) {

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "support/status_text.h"
+
 std::optional<std::u16string> Utf8ToUcs2(const std::string &Text) {
   std::u16string Result;
   for (size_t Index = 0; Index < Text.size();) {
@@ -82,4 +84,9 @@ uint64_t ReadLittleEndian(const UINT8 *Bytes, size_t Width) {
   uint64_t Value = 0;
   for (size_t Index = Width; Index > 0; --Index) Value = (Value << 8) | Bytes[Index - 1];
   return Value;
+}
+
+std::string StatusName(EFI_STATUS Status) {
+  const CHAR8 *Text = StatusText(Status);
+  return Text != nullptr ? reinterpret_cast<const char *>(Text) : HexNumber(Status, 16);
 }

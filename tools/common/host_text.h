@@ -1,5 +1,5 @@
 // Text helpers shared by the host tools: UTF-8 from the command line to the
-// converter's UCS-2 and back, and the hexadecimal and GUID forms printed.
+// converter's UCS-2 and back, and the hexadecimal, GUID and status forms printed.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,9 @@ std::string HexNumber(uint64_t Value, unsigned Digits);
 
 // The registry form 8-4-4-4-12, upper case.
 std::string GuidText(const EFI_GUID &Guid);
+
+// The status's EFI_... name, or its 16 hexadecimal digits when it has none.
+std::string StatusName(EFI_STATUS Status);
 
 // Reads a little-endian number of Width bytes from any byte offset.
 uint64_t ReadLittleEndian(const UINT8 *Bytes, size_t Width);

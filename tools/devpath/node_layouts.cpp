@@ -2,18 +2,10 @@
 
 #include "devpath/device_path_text.h"
 #include "devpath/node_keyword_table.h"
+#include "platform/uefi_services.h"
 #include "tools/common/host_text.h"
 
 namespace {
-
-bool SameGuid(const EFI_GUID &First, const EFI_GUID &Second) {
-  const UINT8 *A = reinterpret_cast<const UINT8 *>(&First);
-  const UINT8 *B = reinterpret_cast<const UINT8 *>(&Second);
-  for (size_t Index = 0; Index < sizeof(EFI_GUID); ++Index) {
-    if (A[Index] != B[Index]) return false;
-  }
-  return true;
-}
 
 // The field of a row that fixes the GUID at the start of a Vendor-defined
 // node's data, which then names the node; null for other rows.

@@ -11,10 +11,6 @@
 
 namespace {
 
-// Ethernet interface types (0 and 1) carry a 6-byte MAC address.
-constexpr UINT64 LastEthernetInterfaceType = 1;
-constexpr size_t EthernetAddressSize = 6;
-
 // The generic rows' parameters: "Path" gives the type too.
 constexpr NodeField PathFields[] = {
     {"Type", 0, 1, FieldKind::Number, FieldText::Decimal, 1, 0, FieldData(UINT64{0})},
@@ -250,7 +246,7 @@ class ParameterWriter {
   bool AddMacAddress(const FieldSpan &Span) {
     const NodeField &Field = *Span.Field;
     UINT64 InterfaceType = SiblingValue(Spans, Bytes, static_cast<UINT8>(Field.Parameter + 1));
-    size_t Size = InterfaceType <= LastEthernetInterfaceType ? EthernetAddressSize : Field.Width;
+    size_t Size = MacAddressSize(Field, InterfaceType);
     if (!AllZero(Bytes + Span.Offset + Size, Field.Width - Size)) return false;
     Add(Field, Field.Parameter, ParameterForm::HexBytes, 0, 0, HexDigitsOf(Bytes + Span.Offset, Size));
     return true;

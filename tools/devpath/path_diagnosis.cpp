@@ -4,7 +4,6 @@
 
 #include "devpath/device_path_text.h"
 #include "support/pool.h"
-#include "support/status_text.h"
 #include "tools/common/host_text.h"
 #include "tools/devpath/keyword_hints.h"
 #include "tools/devpath/text_check.h"
@@ -69,11 +68,6 @@ SplitText SplitNodes(const std::u16string &Text) {
     Cursor = End < Text.size() ? End + 1 : End;
   }
   return Split;
-}
-
-std::string StatusName(EFI_STATUS Status) {
-  const CHAR8 *Text = StatusText(Status);
-  return Text != nullptr ? reinterpret_cast<const char *>(Text) : HexNumber(Status, 16);
 }
 
 std::vector<UINT8> PathBytes(const EFI_DEVICE_PATH_PROTOCOL *Path) {
