@@ -56,13 +56,22 @@ EFI_STATUS MeasureCapsuleImage(EFI_CAPSULE_HEADER *const *CapsuleList, UINTN Cap
   return EFI_SUCCESS;
 }
 
-EFI_STATUS LayOutCapsuleImage(EFI_CAPSULE_HEADER *const *CapsuleList, UINTN CapsuleCount, UINT8 *Buffer, UINTN *Size) {
-  UINTN Placed = 0;
-  if (NeedsCombinedHeader(CapsuleList, CapsuleCount)) {
-    if (*Size < sizeof(CombinedCapsuleHeader)) return EFI_OUT_OF_RESOURCES;
-    WriteCombinedHeader(Buffer, CapsuleCount);
-    Placed = sizeof(CombinedCapsuleHeader);
+EFI_STATUS LayOutCapsuleImageHead(EFI_CAPSULE_HEADER *const *CapsuleList, UINTN CapsuleCount, UINT8 *Buffer,
+                                  UINTN *Size) {
+  if (!NeedsCombinedHeader(CapsuleList, CapsuleCount)) {
+    *Size = 0;
+    return EFI_SUCCESS;
   }
+  if (*Size < sizeof(CombinedCapsuleHeader)) return EFI_OUT_OF_RESOURCES;
+  WriteCombinedHeader(Buffer, CapsuleCount);
+  *Size = sizeof(CombinedCapsuleHeader);
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS LayOutCapsuleImage(EFI_CAPSULE_HEADER *const *CapsuleList, UINTN CapsuleCount, UINT8 *Buffer, UINTN *Size) {
+  UINTN Placed = *Size;
+  EFI_STATUS Status = LayOutCapsuleImageHead(CapsuleList, CapsuleCount, Buffer, &Placed);
+  if (EFI_ERROR(Status)) return Status;
   for (UINTN Index = 0; Index < CapsuleCount; ++Index) {
     UINT32 Size32 = CapsuleSize(CapsuleList[Index]);
     if (*Size - Placed < Size32) return EFI_OUT_OF_RESOURCES;

@@ -28,6 +28,14 @@ EFI_STATUS MeasureCapsuleImage(EFI_CAPSULE_HEADER *const *CapsuleList, UINTN Cap
 //   EFI_OUT_OF_RESOURCES  the image does not fit; *Size is then unchanged
 EFI_STATUS LayOutCapsuleImage(EFI_CAPSULE_HEADER *const *CapsuleList, UINTN CapsuleCount, UINT8 *Buffer, UINTN *Size);
 
+// Lays out only what comes before the first capsule, the combined header or
+// nothing, for a writer that copies the capsules behind it piece by piece:
+// *Size bytes on entry, the head's size on return. The list need hold only
+// the capsules' headers.
+//   EFI_OUT_OF_RESOURCES  the head does not fit; *Size is then unchanged
+EFI_STATUS LayOutCapsuleImageHead(EFI_CAPSULE_HEADER *const *CapsuleList, UINTN CapsuleCount, UINT8 *Buffer,
+                                  UINTN *Size);
+
 // Why a walk stopped before the last capsule the image declares.
 enum class CapsuleImageFault : UINT8 {
   None,

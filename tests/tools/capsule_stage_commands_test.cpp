@@ -154,13 +154,14 @@ TEST(CapsuleStageCancel, DeletesTheRecordThenOnlyTheRootFileItNames) {
        "", With({})},
       {__LINE__, [](StageWorld &World) { PutRecord(World, Record("\\BIOS_094501.cap", 0x40)); }, 0,
        Deleted + "no file deleted: " + StagedFile + " does not exist\n", "", With({})},
-      // A link goes, not what it points at.
+      // No staging writes a link: it stays, and what it points at too.
       {__LINE__,
        [](StageWorld &World) {
          PutRecord(World, Record("\\BIOS_094501.cap", 0x40));
          World.MakeLink(StagedFile, World.Real(World.PutCapsule("kept", "kept")));
        },
-       0, Deleted + "deleted " + StagedFile + "\n", "", With({})},
+       0, Deleted + "no file deleted: " + StagedFile + " is not a regular file, which no staging writes; it is left alone\n",
+       "", With({StagedFile})},
       {__LINE__,
        [](StageWorld &World) {
          StageTwoCapsules(World);
@@ -220,7 +221,7 @@ TEST(CapsuleStageRefusals, RefuseBeforeChangingAnything) {
       {__LINE__, {"cancel", "--dry-run"}, "capsule-stage: --dry-run applies to stage" + Help},
       {__LINE__,
        {"stage", "--force", "/capsules/a"},
-       "capsule-stage: --force applies to a folder named with --esp" + Help},
+       "capsule-stage: --force applies to a folder named with --esp or --efivars" + Help},
       {__LINE__,
        {"stage", "/capsules/missing"},
        "capsule-stage: opening capsule /capsules/missing: No such file or directory\n"},
@@ -265,7 +266,8 @@ TEST(CapsuleStageRefusals, RefuseBeforeChangingAnything) {
     EXPECT_EQ(World.Snapshot(), Before);
     for (const std::string &Call : World.Os.Calls) {
       bool Looks = Call.rfind("Open", 0) == 0 || Call.rfind("Stat", 0) == 0 || Call.rfind("Read", 0) == 0 ||
-                   Call.rfind("Close", 0) == 0 || Call.rfind("FileSystemType", 0) == 0;
+                   Call.rfind("Close", 0) == 0 || Call.rfind("FileSystemType", 0) == 0 ||
+                   Call.rfind("Lock", 0) == 0 || Call.rfind("ListFolder", 0) == 0 || Call.rfind("FreeSpace", 0) == 0;
       EXPECT_TRUE(Looks) << Call;
     }
   }
@@ -304,8 +306,8 @@ TEST(CapsuleStageEsp, IsTheFirstMountPointOnFatWithAnEfiFolder) {
     if (Test.Chosen.empty()) {
       EXPECT_EQ(Run.ExitStatus, 3);
       EXPECT_EQ(Run.Errors,
-                "capsule-stage: found no ESP: none of /efi, /boot/efi or /boot is a FAT file system holding an EFI "
-                "folder; name the ESP with --esp\n");
+                "capsule-stage: found no ESP: none of /efi, /boot/efi or /boot is the root of a FAT file system "
+                "holding an EFI folder; name the ESP with --esp\n");
     } else {
       EXPECT_EQ(Run.ExitStatus, 0) << Run.Errors;
       EXPECT_EQ(Run.Output.rfind("would write " + Test.Chosen + "/BIOS_094501.cap: 64 bytes\n", 0), 0u) << Run.Output;

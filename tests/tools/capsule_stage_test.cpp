@@ -89,7 +89,8 @@ std::vector<std::string> ChangingCalls(const std::vector<std::string> &Calls) {
   for (const std::string &Call : Calls) {
     bool Opens = Call.rfind("Open ", 0) == 0;
     bool Reads = Call.rfind("Read", 0) == 0 || Call.rfind("Stat", 0) == 0 || Call.rfind("GetFlags", 0) == 0 ||
-                 Call.rfind("FileSystemType", 0) == 0 || Call.rfind("Close", 0) == 0;
+                 Call.rfind("FileSystemType", 0) == 0 || Call.rfind("Close", 0) == 0 || Call.rfind("Lock", 0) == 0 ||
+                 Call.rfind("ListFolder", 0) == 0 || Call.rfind("FreeSpace", 0) == 0;
     if (!Opens && !Reads) Changing.push_back(Call);
   }
   return Changing;
@@ -216,8 +217,9 @@ TEST(CapsuleStage, AFailureAtAnyCallLeavesWhatTheOrderPromises) {
                  : Run.Errors.find("nothing is staged") != std::string::npos ? "nothing staged"
                                                                              : "previous kept"];
     }
-    // Every kind of outcome the setup allows happened somewhere in the sweep.
-    EXPECT_GT(Outcomes["committed"], 0);
+    // Every kind of outcome the setup allows happened somewhere in the sweep;
+    // after the commit only the previous file's deletion is left to fail.
+    if (Test.Earlier) EXPECT_GT(Outcomes["committed"], 0);
     EXPECT_GT(Outcomes["exit 3"], 0);
     EXPECT_GT(Outcomes[Test.Earlier && Test.Second == 0 ? "previous kept" : "nothing staged"], 0);
   }
@@ -342,6 +344,10 @@ TEST(CapsuleStage, DryRunPrintsWhatItWouldWriteAndTouchesNothing) {
       Run.Output,
       "would write /efi/BIOS_094501.cap: 80 bytes\n"
       "would write " +
+          FlagPath +
+          ": attributes 0x00000007, 8 bytes of data\n"
+          "  00 00 00 00 00 00 00 00\n"
+          "would write " +
           RecordPath +
           ": attributes 0x00000007, 160 bytes of data\n"
           "  00 00 00 00 00 00 00 00 00 00 00 00 50 00 00 00\n"
@@ -353,9 +359,6 @@ TEST(CapsuleStage, DryRunPrintsWhatItWouldWriteAndTouchesNothing) {
             for (int Line = 0; Line < 6; ++Line) Zeros += "  00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\n";
             return Zeros;
           }() +
-          "would write " + FlagPath +
-          ": attributes 0x00000007, 8 bytes of data\n"
-          "  00 00 00 00 00 00 00 00\n"
           "would delete the previous file /efi/BIOS_080000.cap\n");
   EXPECT_EQ(World.Snapshot(), Before);
   EXPECT_TRUE(ChangingCalls(World.Os.Calls).empty());

@@ -25,6 +25,7 @@ StageWorld::StageWorld() : Root(Scratch.File("root")), Os(Root) {
   MakeFolder("/capsules");
   Os.FatFolders = {"/efi"};
   Os.ImmutableFolders = {Efivars};
+  Os.EfivarfsFolders = {Efivars};
 }
 
 std::string StageWorld::Put(const std::string &Path, const std::string &Bytes) {

@@ -3,19 +3,36 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <linux/magic.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <thread>
 
 namespace {
 
 std::string Parent(const std::string &Path) { return Path.substr(0, Path.rfind('/')); }
+
+bool Within(const std::string &Path, const std::string &Folder) {
+  return Path == Folder || Path.rfind(Folder + "/", 0) == 0;
+}
+
+// The tool names ".." to find a folder's parent.
+std::string Resolved(const std::string &Path) {
+  size_t Up = Path.rfind("/..");
+  if (Up == std::string::npos || Up + 3 != Path.size()) return Path;
+  std::string Folder = Parent(Path.substr(0, Up));
+  return Folder.empty() ? "/" : Folder;
+}
 
 }  // namespace
 
 int SweepError(const std::string &Call) { return Call.rfind("Write ", 0) == 0 ? ENOSPC : EIO; }
 
 int StandInSystem::Enter(const std::string &Call, const std::string &Path) {
+  if (Yield) std::this_thread::yield();
   Calls.push_back(Call + " " + Path);
+  // Nothing after this: no destructor, no buffered output, as after a kill.
+  if (Calls.size() == KillBefore) _exit(KilledStatus);
   auto Failure = Failures.find(Calls.size());
   if (Failure != Failures.end()) return Failure->second;
   auto Failing = FailingCalls.find(Calls.back());
@@ -30,6 +47,24 @@ std::string StandInSystem::PathIn(int Directory, const std::string &Name) const 
 
 bool StandInSystem::IsImmutable(const std::string &Path) const {
   return ImmutableFolders.count(Parent(Path)) != 0 && Cleared.count(Path) == 0;
+}
+
+std::string StandInSystem::FatVolumeOf(const std::string &Path) const {
+  std::string Found;  // the innermost: a volume may be mounted inside another
+  for (const std::string &Volume : FatFolders) {
+    if (Within(Path, Volume) && Volume.size() > Found.size()) Found = Volume;
+  }
+  return Found;
+}
+
+bool StandInSystem::InEfivarfs(const std::string &Path) const {
+  return EfivarfsFolders.count(Path) != 0 || EfivarfsFolders.count(Parent(Path)) != 0;
+}
+
+void StandInSystem::MarkDevice(const std::string &Path, struct stat *Status) const {
+  std::string Volume = FatVolumeOf(Resolved(Path));
+  if (Volume.empty()) return;
+  Status->st_dev = 0xFA7000 + std::distance(FatFolders.begin(), FatFolders.find(Volume));
 }
 
 int StandInSystem::Open(int Directory, const std::string &Name, int Flags, int *Fd) {
@@ -57,8 +92,9 @@ int StandInSystem::Read(int Fd, void *Buffer, size_t Size, size_t *Done) {
 int StandInSystem::Write(int Fd, const void *Bytes, size_t Size, size_t *Done) {
   *Done = 0;
   if (int Error = Enter("Write", Paths[Fd])) return Error;
-  // efivarfs stores a variable whole or not at all.
-  bool Whole = ImmutableFolders.count(Parent(Paths[Fd])) != 0;
+  // efivarfs stores a variable whole or not at all, and replaces what it held.
+  bool Whole = InEfivarfs(Paths[Fd]) || ImmutableFolders.count(Parent(Paths[Fd])) != 0;
+  if (InEfivarfs(Paths[Fd]) && ftruncate(Fd, 0) != 0) return errno;
   return LinuxSystemCalls::Write(Fd, Bytes, Whole || Size < WriteLimit ? Size : WriteLimit, Done);
 }
 
@@ -93,19 +129,46 @@ int StandInSystem::Unlink(int Directory, const std::string &Name) {
 
 int StandInSystem::Stat(int Fd, struct stat *Status) {
   if (int Error = Enter("Stat", Paths[Fd])) return Error;
-  return LinuxSystemCalls::Stat(Fd, Status);
+  int Error = LinuxSystemCalls::Stat(Fd, Status);
+  MarkDevice(Paths[Fd], Status);
+  return Error;
 }
 
 int StandInSystem::StatAt(int Directory, const std::string &Name, struct stat *Status) {
-  if (int Error = Enter("StatAt", PathIn(Directory, Name))) return Error;
-  return LinuxSystemCalls::StatAt(Directory, Directory == AT_FDCWD ? Root + Name : Name, Status);
+  std::string Path = PathIn(Directory, Name);
+  if (int Error = Enter("StatAt", Path)) return Error;
+  int Error = LinuxSystemCalls::StatAt(Directory, Directory == AT_FDCWD ? Root + Name : Name, Status);
+  MarkDevice(Path, Status);
+  return Error;
 }
 
 int StandInSystem::FileSystemType(int Fd, long *Magic) {
   *Magic = 0;
   if (int Error = Enter("FileSystemType", Paths[Fd])) return Error;
-  *Magic = FatFolders.count(Paths[Fd]) != 0 ? MSDOS_SUPER_MAGIC : EXT4_SUPER_MAGIC;
+  *Magic = !FatVolumeOf(Paths[Fd]).empty()      ? MSDOS_SUPER_MAGIC
+           : EfivarfsFolders.count(Paths[Fd]) ? static_cast<long>(EFIVARFS_MAGIC)
+                                                : EXT4_SUPER_MAGIC;
   return 0;
+}
+
+int StandInSystem::FreeSpace(int Fd, uint64_t *Bytes, uint64_t *BlockSize) {
+  *Bytes = *BlockSize = 0;
+  if (int Error = Enter("FreeSpace", Paths[Fd])) return Error;
+  int Error = LinuxSystemCalls::FreeSpace(Fd, Bytes, BlockSize);
+  auto Set = FreeBytes.find(FatVolumeOf(Paths[Fd]));
+  if (Set != FreeBytes.end()) *Bytes = Set->second;
+  return Error;
+}
+
+int StandInSystem::ListFolder(int Fd, std::vector<std::string> *Names) {
+  Names->clear();
+  if (int Error = Enter("ListFolder", Paths[Fd])) return Error;
+  return LinuxSystemCalls::ListFolder(Fd, Names);
+}
+
+int StandInSystem::Lock(int Fd, bool Exclusive, bool Wait) {
+  if (int Error = Enter(Exclusive ? "LockExclusive" : "LockShared", Paths[Fd])) return Error;
+  return LinuxSystemCalls::Lock(Fd, Exclusive, Wait);
 }
 
 int StandInSystem::GetFlags(int Fd, int *Flags) {

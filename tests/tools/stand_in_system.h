@@ -1,7 +1,8 @@
 // The operating system as capsule-stage sees it, for tests: Linux's calls on
 // a scratch folder that stands for "/", plus what a test machine lacks or
-// cannot be asked to do on demand: folders that report a FAT file system,
-// efivarfs's immutable files, a fixed clock, and a failure of any one call.
+// cannot be asked to do on demand: FAT volumes mounted on folders, efivarfs
+// with its immutable files, a fixed clock, a full disk, a failure of any one
+// call, and the process killed before any one call.
 #pragma once
 
 #include <climits>
@@ -27,20 +28,29 @@ class StandInSystem : public LinuxSystemCalls {
   int Stat(int Fd, struct stat *Status) override;
   int StatAt(int Directory, const std::string &Name, struct stat *Status) override;
   int FileSystemType(int Fd, long *Magic) override;
+  int FreeSpace(int Fd, uint64_t *Bytes, uint64_t *BlockSize) override;
+  int ListFolder(int Fd, std::vector<std::string> *Names) override;
+  int Lock(int Fd, bool Exclusive, bool Wait) override;
   int GetFlags(int Fd, int *Flags) override;
   int SetFlags(int Fd, int Flags) override;
   void LocalTime(int *Hour, int *Minute, int *Second) override;
 
   // What the test sets up. Paths are as the tool sees them ("/efi").
+  // Each is the root of a FAT volume of its own: it and what lies below it
+  // report FAT and a device of their own.
   std::set<std::string> FatFolders;
+  std::set<std::string> EfivarfsFolders;  // report efivarfs, which stores each variable whole
   // Every file in these folders is immutable, as efivarfs makes them, until
   // its flag is cleared; a file created there is immutable once created.
   std::set<std::string> ImmutableFolders;
   bool KeepsFlags = true;        // false: FS_IOC_GETFLAGS is not supported anywhere
   size_t WriteLimit = SIZE_MAX;  // bytes one Write stores at most, but for a variable
+  std::map<std::string, uint64_t> FreeBytes;  // a volume's free space, by its root; else the real one
   int Hour = 9, Minute = 45, Second = 1;
   std::map<size_t, int> Failures;           // call number (from 1) to the errno it fails with
   std::map<std::string, int> FailingCalls;  // a call, as logged, to the errno it always fails with
+  size_t KillBefore = 0;                    // the call number (from 1) before which the process ends
+  bool Yield = false;                       // give other threads the processor at every call
 
   // One line per call: its name and the path it concerns ("Write /efi/BIOS_094501.tmp").
   std::vector<std::string> Calls;
@@ -50,6 +60,11 @@ class StandInSystem : public LinuxSystemCalls {
   int Enter(const std::string &Call, const std::string &Path);
   std::string PathIn(int Directory, const std::string &Name) const;
   bool IsImmutable(const std::string &Path) const;
+  // The FAT volume Path lies on: its root, or empty.
+  std::string FatVolumeOf(const std::string &Path) const;
+  bool InEfivarfs(const std::string &Path) const;
+  // Gives a path on a FAT volume the volume's own device.
+  void MarkDevice(const std::string &Path, struct stat *Status) const;
 
   std::string Root;
   std::map<int, std::string> Paths;  // open descriptor to path
@@ -59,3 +74,6 @@ class StandInSystem : public LinuxSystemCalls {
 // The errno value a sweep makes a call fail with: a Write runs out of space,
 // everything else has an I/O error.
 int SweepError(const std::string &Call);
+
+// The exit status of a process that KillBefore ended.
+constexpr int KilledStatus = 137;

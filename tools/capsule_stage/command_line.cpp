@@ -28,7 +28,8 @@ constexpr const char *HelpText =
     "--esp DIR      the volume for the file; by default the ESP mounted at /efi,\n"
     "               /boot/efi or /boot (FAT, holding an EFI folder)\n"
     "--efivars DIR  where efivarfs is mounted (/sys/firmware/efi/efivars)\n"
-    "--force        take an --esp folder that is not on a FAT file system\n"
+    "--force        take an --esp folder that is not the root of a FAT file system,\n"
+    "               and an --efivars folder that is not efivarfs\n"
     "--dry-run      print the file name, image size and variable bytes stage would\n"
     "               write, and change nothing\n"
     "\n"
@@ -72,7 +73,9 @@ std::string ParseWords(const std::vector<std::string> &Words, Request *Parsed) {
   if (Staging && Parsed->Capsules.empty()) return "stage needs at least one capsule file";
   if (!Staging && !Parsed->Capsules.empty()) return Parsed->Command + " takes no capsule files";
   if (!Staging && Parsed->DryRun) return "--dry-run applies to stage";
-  if (Parsed->Where.Force && Parsed->Where.Esp.empty()) return "--force applies to a folder named with --esp";
+  if (Parsed->Where.Force && Parsed->Where.Esp.empty() && Parsed->Where.Efivars == DefaultEfivars) {
+    return "--force applies to a folder named with --esp or --efivars";
+  }
   return "";
 }
 

@@ -19,7 +19,7 @@ constexpr int ExitRefused = 3;      // usage, capsules or folders refused before
 struct Places {
   std::string Esp;  // empty: the mounted ESP
   std::string Efivars;
-  bool Force;  // take a named ESP folder that is not on FAT
+  bool Force;  // take folders that are not the root of a FAT volume and efivarfs
 };
 
 // Prints "capsule-stage: Why" on Err; ExitRefused.
@@ -27,6 +27,12 @@ int Refuse(std::ostream &Err, const std::string &Why);
 
 // Opens both folders, or says why not.
 std::string OpenPlaces(SystemCalls &Os, const Places &Where, Folder *Esp, Folder *Efivars);
+
+// Takes the lock that serialises every capsule-stage on these variables, on
+// the efivars folder itself: exclusive for a run that changes anything,
+// shared for one that only reads. A run that must wait says so on Err. The
+// lock holds until the folder is closed, or the process ends.
+std::string LockVariables(SystemCalls &Os, const Folder &Efivars, bool Exclusive, std::ostream &Err);
 
 int StageCapsules(SystemCalls &Os, const Places &Where, const std::vector<std::string> &Capsules, bool DryRun,
                   std::ostream &Out, std::ostream &Err);

@@ -40,21 +40,24 @@ struct Folder {
 
   std::string Path;
   Descriptor Handle;
+  long FileSystem = 0;  // its statfs type, once a check has read it
 };
 
 // Opens Path as a folder, closing the one held before; the errno value, 0
 // on success.
 int OpenFolder(SystemCalls &Os, const std::string &Path, Folder *Opened);
 
-// Reads from the descriptor to its end; the errno value, 0 on success.
-int ReadToEnd(SystemCalls &Os, int Fd, std::vector<UINT8> *Bytes);
+// Reads Size bytes, or up to the end of the file when it comes first; *Done
+// tells how many. The errno value, 0 on success.
+int ReadFully(SystemCalls &Os, int Fd, void *Buffer, size_t Size, size_t *Done);
 
-// Writes all of Bytes, in as many writes as the file takes; the errno value,
-// 0 on success (EIO for a write that stores nothing).
-int WriteAll(SystemCalls &Os, int Fd, const std::vector<UINT8> &Bytes);
+// Writes all Size bytes, in as many writes as the file takes; the errno
+// value, 0 on success (EIO for a write that stores nothing).
+int WriteAll(SystemCalls &Os, int Fd, const UINT8 *Bytes, size_t Size);
 
-// Reads a plain file for its bytes: opened without waiting (a FIFO would
-// block) and refused unless it is a regular file. FollowLinks is false for
-// names that come from outside input, so that they stay in the folder.
+// Reads a small plain file for its bytes: opened without waiting (a FIFO
+// would block) and refused unless it is a regular file of at most Limit
+// bytes, so that memory stays bounded whatever stands there. FollowLinks is false for names that come from outside input, so
+// that they stay in the folder.
 std::string ReadRegularFile(SystemCalls &Os, int Directory, const std::string &Name, const std::string &Shown,
-                            bool FollowLinks, std::vector<UINT8> *Bytes);
+                            bool FollowLinks, size_t Limit, std::vector<UINT8> *Bytes);

@@ -1,38 +1,35 @@
 // capsule-stage stage: the capsule file, then the hand-off record that
-// commits it. Until the record is written the previous staging stays as it
-// was, and no record ever names a file that is missing or partly written:
+// commits it. Every run holds the lock on the variables from before it reads
+// the record to its end, so runs never interleave. Until the record is
+// written the previous staging stays as it was, and no record ever names a
+// file that is missing or partly written:
 //   1. the image goes to a temporary file, created afresh, flushed and closed;
-//   2. when the previous record names the file about to be replaced (a
+//   2. "CapsuleUpdateData" is written when it does not hold its value yet:
+//      alone it stages nothing, and so a record is never without it;
+//   3. when the previous record names the file about to be replaced (a
 //      staging of the same second), that record is withdrawn;
-//   3. the temporary file is renamed to its final name and the folder flushed;
-//   4. the record is written in one variable write, replacing any other: the
-//      commit; "CapsuleUpdateData" follows, as in the driver's commit;
-//   5. only then is the file of the previous record deleted.
+//   4. the temporary file is renamed to its final name and the folder flushed;
+//   5. the record is written in one variable write, replacing any other: the
+//      commit;
+//   6. only then is the file of the previous record deleted, and only when
+//      it is one a staging writes, never the one this run staged.
 // A failure before the commit removes what this staging wrote.
 #include <fcntl.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 
 #include "service/hand_off_record.h"
 #include "tools/capsule_stage/capsule_input.h"
 #include "tools/capsule_stage/commands.h"
+#include "tools/capsule_stage/free_space.h"
 #include "tools/capsule_stage/pending_staging.h"
+#include "tools/capsule_stage/staged_files.h"
 #include "tools/common/host_text.h"
 
 namespace {
 
 constexpr size_t HexBytesPerLine = 16;
-
-// The name the driver would give the file now: "\BIOS_hhmmss.cap".
-std::string TimeName(SystemCalls &Os) {
-  int Hour = 0, Minute = 0, Second = 0;
-  Os.LocalTime(&Hour, &Minute, &Second);
-  char Name[sizeof(DiskCapsuleRecord::FileName) / sizeof(CHAR16)];
-  snprintf(Name, sizeof(Name), CAPSULE_FILE_NAME_FORMAT, Hour, Minute, Second);
-  return Name;
-}
 
 std::vector<UINT8> RecordFor(const std::string &Name, UINT64 ImageSize) {
   CHAR16 NameField[HandOffNameFieldSize / sizeof(CHAR16)] = {};
@@ -45,29 +42,29 @@ std::vector<UINT8> RecordFor(const std::string &Name, UINT64 ImageSize) {
 
 const std::vector<UINT8> FlagValue(sizeof(UINT64), 0);
 
-// On FAT two names may differ in case only and be one file.
-bool SameFile(const struct stat &A, const struct stat &B) { return A.st_dev == B.st_dev && A.st_ino == B.st_ino; }
-
 class Staging {
  public:
   Staging(SystemCalls &Os, const Folder &Esp, const Folder &Efivars, const PendingStaging &Previous,
-          const std::vector<UINT8> &Image, const std::string &Name)
+          CapsuleSet &Capsules, const std::string &FileName)
       : Os(Os),
         Esp(Esp),
         Efivars(Efivars),
         Previous(Previous),
-        Image(Image),
-        Name(Name),
-        FileName(Name.substr(1)),
-        TemporaryName(FileName.substr(0, FileName.rfind('.')) + ".tmp"),
-        Record(RecordFor(Name, Image.size())) {}
+        Capsules(Capsules),
+        Name("\\" + FileName),
+        FileName(FileName),
+        TemporaryName(TemporaryNameOf(FileName)),
+        Record(RecordFor(Name, Capsules.ImageSize)) {}
 
   // The steps in order; the error says which failed and what is left.
   int Run(std::ostream &Out, std::ostream &Err);
   void DescribeDryRun(std::ostream &Out);
 
  private:
+  // What stands at the final name may be replaced: a staging's regular file.
+  std::string CheckFinalName();
   std::string WriteTemporaryFile();
+  std::string WriteFlag();
   // Looks a name up in the ESP's root: whether it is there. A failing
   // look-up goes to *Failure.
   bool Find(const std::string &Name, struct stat *Found, std::string *Failure);
@@ -76,10 +73,12 @@ class Staging {
   std::string WithdrawRecordOfReplacedFile();
   std::string PutFileInPlace();
   std::string CommitRecord();
-  std::string WriteFlag();
+  // The previous record's file is one a staging writes, and not this one's.
+  bool PreviousFileIsOtherStaging(std::string *Failure);
+  // What becomes of the previous record's file when it is not deleted, if
+  // that needs saying.
+  std::string PreviousFileLeft();
   std::string DeletePreviousFile(std::ostream &Out);
-  // The previous record's file is there and is not the new one.
-  bool PreviousFileIsOther(std::string *Failure);
   void RemoveWritten(std::string *Message);
   std::string LeftState() const;
 
@@ -87,30 +86,38 @@ class Staging {
   const Folder &Esp;
   const Folder &Efivars;
   const PendingStaging &Previous;
-  const std::vector<UINT8> &Image;
+  CapsuleSet &Capsules;
   const std::string Name;           // as the record holds it
   const std::string FileName;       // in the ESP's root
   const std::string TemporaryName;  // in the ESP's root, until the rename
   const std::vector<UINT8> Record;
   bool TemporaryCreated = false;
+  bool FlagCreated = false;
   bool Renamed = false;
   bool Withdrawn = false;
   bool RecordUnknown = false;  // a failed record write that could not be read back
 };
 
+std::string Staging::CheckFinalName() {
+  struct stat There = {};
+  std::string Failure;
+  if (!Find(FileName, &There, &Failure) || S_ISREG(There.st_mode)) return Failure;
+  return Esp.PathOf(FileName) + " is not a regular file, and capsule-stage replaces nothing else";
+}
+
 std::string Staging::WriteTemporaryFile() {
   int Fd = -1;
   std::string Shown = Esp.PathOf(TemporaryName);
-  // Never over something that is there: a file of that name is another
-  // staging's at work, or one left by an interrupted run.
+  // Never over something that is there: the leftovers of earlier runs are
+  // gone by now, so whatever stands there is not a staging's to replace.
   int Error = Os.Open(Esp.Handle.Fd, TemporaryName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, &Fd);
-  if (Error == EEXIST) return "creating " + Shown + ": it exists (another capsule-stage at work, or one interrupted)";
+  if (Error == EEXIST) return "creating " + Shown + ": something that is not a leftover file stands there";
   if (Error != 0) return StepFailure("creating " + Shown, Error);
   TemporaryCreated = true;
-  Error = WriteAll(Os, Fd, Image);
-  if (Error != 0) {
+  std::string Failure = WriteImage(Os, &Capsules, Fd, Shown);
+  if (!Failure.empty()) {
     Os.Close(Fd);
-    return StepFailure("writing the image to " + Shown, Error);
+    return Failure;
   }
   Error = Os.Flush(Fd);
   if (Error != 0) {
@@ -119,6 +126,17 @@ std::string Staging::WriteTemporaryFile() {
   }
   Error = Os.Close(Fd);
   return Error == 0 ? "" : StepFailure("closing " + Shown, Error);
+}
+
+std::string Staging::WriteFlag() {
+  StoredVariable Flag;
+  std::string Failure = ReadVariable(Os, Efivars, FlagFileName, &Flag);
+  if (!Failure.empty()) return Failure;
+  // As in the driver: some firmware rewrites its whole store on every write.
+  if (Flag.Exists && Flag.Attributes == CAPSULE_VARIABLE_ATTRIBUTES && Flag.Data == FlagValue) return "";
+  // Even a write that reports a failure may have stored it.
+  FlagCreated = !Flag.Exists;
+  return WriteVariable(Os, Efivars, FlagFileName, FlagValue);
 }
 
 bool Staging::Find(const std::string &Name, struct stat *Found, std::string *Failure) {
@@ -164,25 +182,27 @@ std::string Staging::CommitRecord() {
   return Failure;
 }
 
-std::string Staging::WriteFlag() {
-  StoredVariable Flag;
-  bool Stored = ReadVariable(Os, Efivars, FlagFileName, &Flag).empty() && Flag.Exists &&
-                Flag.Attributes == CAPSULE_VARIABLE_ATTRIBUTES && Flag.Data == FlagValue;
-  // As in the driver: some firmware rewrites its whole store on every write.
-  return Stored ? "" : WriteVariable(Os, Efivars, FlagFileName, FlagValue);
-}
-
-bool Staging::PreviousFileIsOther(std::string *Failure) {
+bool Staging::PreviousFileIsOtherStaging(std::string *Failure) {
   struct stat Old = {};
   struct stat New = {};
-  if (Previous.FileName.empty() || !Find(Previous.FileName, &Old, Failure)) return false;
+  if (Previous.FileName.empty() || !IsStagedFile(Os, Esp, Previous.FileName, false, &Old, Failure)) return false;
   bool NewThere = Find(FileName, &New, Failure);
   return Failure->empty() && !(NewThere && SameFile(Old, New));
 }
 
+std::string Staging::PreviousFileLeft() {
+  if (!Previous.Record.Exists || Previous.FileName.empty() || Previous.FileName == FileName) return "";
+  struct stat Found = {};
+  std::string Failure;
+  if (IsStagedFile(Os, Esp, Previous.FileName, false, &Found, &Failure) || !Failure.empty()) return "";
+  return "the previous record named \\" + Previous.FileName +
+         ", which is not a file capsule-stage writes: the record is replaced and " + Esp.PathOf(Previous.FileName) +
+         " left alone";
+}
+
 std::string Staging::DeletePreviousFile(std::ostream &Out) {
   std::string Failure;
-  if (!PreviousFileIsOther(&Failure)) return Failure;
+  if (!PreviousFileIsOtherStaging(&Failure)) return Failure;
   int Error = Os.Unlink(Esp.Handle.Fd, Previous.FileName);
   if (Error != 0) return StepFailure("deleting the previous file " + Esp.PathOf(Previous.FileName), Error);
   Out << "deleted the previous file " << Esp.PathOf(Previous.FileName) << "\n";
@@ -190,10 +210,16 @@ std::string Staging::DeletePreviousFile(std::ostream &Out) {
 }
 
 void Staging::RemoveWritten(std::string *Message) {
-  if (!TemporaryCreated || RecordUnknown) return;
-  const std::string &Written = Renamed ? FileName : TemporaryName;
-  int Error = Os.Unlink(Esp.Handle.Fd, Written);
-  if (Error != 0 && Error != ENOENT) *Message += "; " + StepFailure("removing " + Esp.PathOf(Written), Error);
+  if (RecordUnknown) return;
+  if (TemporaryCreated) {
+    const std::string &Written = Renamed ? FileName : TemporaryName;
+    int Error = Os.Unlink(Esp.Handle.Fd, Written);
+    if (Error != 0 && Error != ENOENT) *Message += "; " + StepFailure("removing " + Esp.PathOf(Written), Error);
+  }
+  if (FlagCreated) {
+    std::string Failure = DeleteVariable(Os, Efivars, FlagFileName);
+    if (!Failure.empty()) *Message += "; " + Failure;
+  }
 }
 
 std::string Staging::LeftState() const {
@@ -205,9 +231,12 @@ std::string Staging::LeftState() const {
 }
 
 int Staging::Run(std::ostream &Out, std::ostream &Err) {
-  std::string Failure = WriteTemporaryFile();
+  std::string Failure = CheckFinalName();
+  if (Failure.empty()) Failure = WriteTemporaryFile();
+  if (Failure.empty()) Failure = WriteFlag();
   if (Failure.empty()) Failure = WithdrawRecordOfReplacedFile();
   if (Failure.empty()) Failure = PutFileInPlace();
+  std::string Left = Failure.empty() ? PreviousFileLeft() : "";
   if (Failure.empty()) Failure = CommitRecord();
   if (!Failure.empty()) {
     std::string Message = Failure + "; " + LeftState();
@@ -215,15 +244,14 @@ int Staging::Run(std::ostream &Out, std::ostream &Err) {
     Err << "capsule-stage: " << Message << "\n";
     return ExitFailed;
   }
-  Out << "staged " << Esp.PathOf(FileName) << ": " << Image.size() << " bytes; the record "
+  Out << "staged " << Esp.PathOf(FileName) << ": " << Capsules.ImageSize << " bytes; the record "
       << Efivars.PathOf(RecordFileName) << " names " << Name << "\n";
+  if (!Left.empty()) Out << Left << "\n";
   // Committed: what fails from here on leaves the new staging pending.
-  std::string FlagFailure = WriteFlag();
   std::string DeleteFailure = DeletePreviousFile(Out);
-  for (const std::string *Late : {&FlagFailure, &DeleteFailure}) {
-    if (!Late->empty()) Err << "capsule-stage: " << *Late << "; the staging is committed\n";
-  }
-  return FlagFailure.empty() && DeleteFailure.empty() ? ExitDone : ExitFailed;
+  if (DeleteFailure.empty()) return ExitDone;
+  Err << "capsule-stage: " << DeleteFailure << "; the staging is committed\n";
+  return ExitFailed;
 }
 
 void PrintVariable(std::ostream &Out, const std::string &Path, const std::vector<UINT8> &Data) {
@@ -240,29 +268,45 @@ void Staging::DescribeDryRun(std::ostream &Out) {
   if (PreviousRecordNamesReplacedFile(&Failure)) {
     Out << "would withdraw the record first: it names " << Esp.PathOf(FileName) << ", which the new file replaces\n";
   }
-  Out << "would write " << Esp.PathOf(FileName) << ": " << Image.size() << " bytes\n";
-  PrintVariable(Out, Efivars.PathOf(RecordFileName), Record);
+  Out << "would write " << Esp.PathOf(FileName) << ": " << Capsules.ImageSize << " bytes\n";
   PrintVariable(Out, Efivars.PathOf(FlagFileName), FlagValue);
-  if (PreviousFileIsOther(&Failure)) Out << "would delete the previous file " << Esp.PathOf(Previous.FileName) << "\n";
+  PrintVariable(Out, Efivars.PathOf(RecordFileName), Record);
+  if (PreviousFileIsOtherStaging(&Failure)) {
+    Out << "would delete the previous file " << Esp.PathOf(Previous.FileName) << "\n";
+  }
+  std::string Left = PreviousFileLeft();
+  if (!Left.empty()) Out << Left << "\n";
+}
+
+int Fail(std::ostream &Err, const std::string &Failure) {
+  Err << "capsule-stage: " << Failure << "; nothing changed\n";
+  return ExitFailed;
 }
 
 }  // namespace
 
 int StageCapsules(SystemCalls &Os, const Places &Where, const std::vector<std::string> &Capsules, bool DryRun,
                   std::ostream &Out, std::ostream &Err) {
-  std::vector<UINT8> Image;
+  CapsuleSet Set;
   Folder Esp(Os), Efivars(Os);
-  std::string Refusal = BuildCapsuleImage(Os, Capsules, &Image);
+  std::string Refusal = OpenCapsules(Os, Capsules, &Set);
   if (Refusal.empty()) Refusal = OpenPlaces(Os, Where, &Esp, &Efivars);
   if (!Refusal.empty()) return Refuse(Err, Refusal);
+  std::string Failure = LockVariables(Os, Efivars, !DryRun, Err);
+  if (!Failure.empty()) return Fail(Err, Failure);
   PendingStaging Previous;
-  std::string Failure = ReadPendingStaging(Os, Efivars, &Previous);
-  if (!Failure.empty()) {
-    Err << "capsule-stage: " << Failure << "; nothing changed\n";
-    return ExitFailed;
+  Failure = ReadPendingStaging(Os, Efivars, &Previous);
+  std::vector<Leftover> Leftovers;
+  if (Failure.empty()) Failure = FindLeftovers(Os, Esp, Previous.FileName, &Leftovers);
+  if (!Failure.empty()) return Fail(Err, Failure);
+  Refusal = CheckFreeSpace(Os, Esp, Set.ImageSize, Leftovers, Previous);
+  if (!Refusal.empty()) return Refuse(Err, Refusal);
+  Staging Run(Os, Esp, Efivars, Previous, Set, CapsuleFileNameNow(Os));
+  if (DryRun) {
+    for (const Leftover &File : Leftovers) Out << DescribeLeftover(Esp, File, "would remove") << "\n";
+    Run.DescribeDryRun(Out);
+    return ExitDone;
   }
-  Staging Run(Os, Esp, Efivars, Previous, Image, TimeName(Os));
-  if (!DryRun) return Run.Run(Out, Err);
-  Run.DescribeDryRun(Out);
-  return ExitDone;
+  RemoveLeftovers(Os, Esp, Leftovers, Out, Err);
+  return Run.Run(Out, Err);
 }

@@ -1,8 +1,11 @@
 #include "tools/capsule_stage/system_calls.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/statvfs.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -55,6 +58,45 @@ int LinuxSystemCalls::FileSystemType(int Fd, long *Magic) {
   int Error = Result(fstatfs(Fd, &Info));
   *Magic = Error == 0 ? static_cast<long>(Info.f_type) : 0;
   return Error;
+}
+
+int LinuxSystemCalls::FreeSpace(int Fd, uint64_t *Bytes, uint64_t *BlockSize) {
+  struct statvfs Info;
+  int Error = Result(fstatvfs(Fd, &Info));
+  *Bytes = Error == 0 ? static_cast<uint64_t>(Info.f_bavail) * Info.f_frsize : 0;
+  *BlockSize = Error == 0 ? Info.f_frsize : 0;
+  return Error;
+}
+
+int LinuxSystemCalls::ListFolder(int Fd, std::vector<std::string> *Names) {
+  Names->clear();
+  // The stream takes its own descriptor, so that the caller's stays open.
+  int Own = fcntl(Fd, F_DUPFD_CLOEXEC, 0);
+  if (Own < 0) return errno;
+  DIR *Folder = fdopendir(Own);
+  if (Folder == nullptr) {
+    int Error = errno;
+    close(Own);
+    return Error;
+  }
+  rewinddir(Folder);
+  int Error = 0;
+  for (;;) {
+    errno = 0;
+    const struct dirent *Entry = readdir(Folder);
+    if (Entry == nullptr) {
+      Error = errno;
+      break;
+    }
+    std::string Name = Entry->d_name;
+    if (Name != "." && Name != "..") Names->push_back(Name);
+  }
+  closedir(Folder);
+  return Error;
+}
+
+int LinuxSystemCalls::Lock(int Fd, bool Exclusive, bool Wait) {
+  return Result(flock(Fd, (Exclusive ? LOCK_EX : LOCK_SH) | (Wait ? 0 : LOCK_NB)));
 }
 
 int LinuxSystemCalls::GetFlags(int Fd, int *Flags) { return Result(ioctl(Fd, FS_IOC_GETFLAGS, Flags)); }

@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 class SystemCalls {
  public:
@@ -26,6 +28,13 @@ class SystemCalls {
   // fstatat(2) of a name in Directory, a symbolic link itself not followed.
   virtual int StatAt(int Directory, const std::string &Name, struct stat *Status) = 0;
   virtual int FileSystemType(int Fd, long *Magic) = 0;  // fstatfs(2) f_type
+  // fstatvfs(2): the bytes an unprivileged writer may still use, and the
+  // unit the file system allocates in.
+  virtual int FreeSpace(int Fd, uint64_t *Bytes, uint64_t *BlockSize) = 0;
+  // The names in a folder, "." and ".." left out.
+  virtual int ListFolder(int Fd, std::vector<std::string> *Names) = 0;
+  // flock(2): shared or exclusive; without Wait, EWOULDBLOCK when it is held.
+  virtual int Lock(int Fd, bool Exclusive, bool Wait) = 0;
   // The inode flags of FS_IOC_GETFLAGS and FS_IOC_SETFLAGS.
   virtual int GetFlags(int Fd, int *Flags) = 0;
   virtual int SetFlags(int Fd, int Flags) = 0;
@@ -45,6 +54,9 @@ class LinuxSystemCalls : public SystemCalls {
   int Stat(int Fd, struct stat *Status) override;
   int StatAt(int Directory, const std::string &Name, struct stat *Status) override;
   int FileSystemType(int Fd, long *Magic) override;
+  int FreeSpace(int Fd, uint64_t *Bytes, uint64_t *BlockSize) override;
+  int ListFolder(int Fd, std::vector<std::string> *Names) override;
+  int Lock(int Fd, bool Exclusive, bool Wait) override;
   int GetFlags(int Fd, int *Flags) override;
   int SetFlags(int Fd, int Flags) override;
   void LocalTime(int *Hour, int *Minute, int *Second) override;
