@@ -22,7 +22,8 @@ list(FILTER TEST_SOURCES EXCLUDE REGEX "/tests/stand_ins/")  # linked only where
 add_executable(host_tests ${TEST_SOURCES})
 target_compile_options(host_tests PRIVATE ${CFS_WARNINGS})
 target_link_libraries(host_tests PRIVATE firmware_simulator GTest::gtest GTest::gtest_main)
-gtest_discover_tests(host_tests DISCOVERY_TIMEOUT 60)
+# A test that hangs (a tool waiting on a FIFO, say) fails instead of stalling the run.
+gtest_discover_tests(host_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 add_test(NAME public_headers_compile
          COMMAND ${CMAKE_SOURCE_DIR}/tests/public_headers/compile_test.sh ${CMAKE_SOURCE_DIR})
 add_test(NAME guide_quotes COMMAND ${CMAKE_SOURCE_DIR}/tests/docs/guide_quotes_test.sh ${CMAKE_SOURCE_DIR})

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "tests/tools/stage_world.h"
@@ -101,6 +102,39 @@ TEST(CapsuleStageStatus, JudgesTheRecordAndTheFileItNames) {
        },
        2,
        {Broken + "looking for " + RecordPath + ": Input/output error\n"}},
+      // Sound for LoadCapsules, but not the file the record was written for.
+      {__LINE__,
+       [](StageWorld &World) {
+         StageTwoCapsules(World);
+         std::ofstream(World.Real(StagedFile), std::ios::app) << "+";
+       },
+       2,
+       {"  note: 1 bytes after the last capsule",
+        Broken + "the record's ImageSize is 0x000000B0, but " + StagedFile + " holds 177 bytes\n"}},
+      {__LINE__,
+       [](StageWorld &World) {
+         StageTwoCapsules(World);
+         World.Put(RecordPath, Uint32Bytes(6) + Record("\\BIOS_094501.cap", 0xB0));
+       },
+       2,
+       {Broken + "the record's attributes are 0x00000006, not 0x00000007 (non-volatile, boot-service and runtime "
+                 "access)\n"}},
+      // A FIFO where a variable's file is expected is refused, not waited on.
+      {__LINE__,
+       [](StageWorld &World) { ASSERT_EQ(mkfifo(World.Real(RecordPath).c_str(), 0600), 0); },
+       2,
+       {Broken + RecordPath + " is not a regular file\n"}},
+      {__LINE__,
+       [](StageWorld &World) {
+         StageTwoCapsules(World);
+         World.Put("/efi/BIOS_080000.cap", "orphan");
+         World.Put("/efi/BIOS_094501.tmp", "interrupted");
+       },
+       0,
+       {"the next stage or cancel removes the leftover /efi/BIOS_080000.cap (a capsule file no record names)\n",
+        "the next stage or cancel removes the leftover /efi/BIOS_094501.tmp (the temporary file of an interrupted "
+        "run)\n",
+        "staging: pending, 2 capsules\n"}},
   };
   for (const WorldCase &Test : Cases) {
     SCOPED_TRACE(Test.Line);
@@ -152,6 +186,48 @@ TEST(CapsuleStageCancel, DeletesTheRecordThenOnlyTheRootFileItNames) {
        Deleted + "no file deleted: the record names \"\\..\", not a file in the root directory, which the driver "
                  "does not open\n",
        "", With({})},
+      // Files a staging does not write are left alone, whatever the record names.
+      {__LINE__,
+       [](StageWorld &World) {
+         PutRecord(World, Record("\\vmlinuz", 0x40));
+         World.Put("/efi/vmlinuz", "kernel");
+       },
+       0,
+       Deleted + "no file deleted: the record named \\vmlinuz, which is not a file capsule-stage writes; it is left "
+                 "alone\n",
+       "", With({"/efi/vmlinuz"})},
+      {__LINE__,
+       [](StageWorld &World) {
+         PutRecord(World, Record("\\bios_094501.cap", 0x40));
+         World.Put("/efi/bios_094501.cap", "another tool's");
+       },
+       0,
+       Deleted + "no file deleted: the record named \\bios_094501.cap, which is not a file capsule-stage writes; it "
+                 "is left alone\n",
+       "", With({"/efi/bios_094501.cap"})},
+      {__LINE__,
+       [](StageWorld &World) {
+         PutRecord(World, Record("\\BIOS_094501.cap", 0x40));
+         World.MakeFolder(StagedFile);
+       },
+       0,
+       Deleted + "no file deleted: " + StagedFile + " is not a regular file, which no staging writes; it is left "
+                 "alone\n",
+       "", With({StagedFile})},
+      // The leftovers of interrupted runs go too, and only they.
+      {__LINE__,
+       [](StageWorld &World) {
+         StageTwoCapsules(World);
+         World.Put("/efi/BIOS_080000.cap", "orphan");
+         World.Put("/efi/BIOS_101010.tmp", "interrupted");
+         World.Put("/efi/BIOS_250000.cap", "not a time");
+         World.MakeFolder("/efi/BIOS_111111.tmp");
+       },
+       0,
+       Deleted + "deleted " + StagedFile +
+           "\nremoved leftover /efi/BIOS_080000.cap (a capsule file no record names)\n"
+           "removed leftover /efi/BIOS_101010.tmp (the temporary file of an interrupted run)\n",
+       "", With({FlagPath, "/efi/BIOS_250000.cap", "/efi/BIOS_111111.tmp"})},
       {__LINE__, [](StageWorld &World) { PutRecord(World, Record("\\BIOS_094501.cap", 0x40)); }, 0,
        Deleted + "no file deleted: " + StagedFile + " does not exist\n", "", With({})},
       // No staging writes a link: it stays, and what it points at too.
@@ -239,6 +315,23 @@ TEST(CapsuleStageRefusals, RefuseBeforeChangingAnything) {
        {"stage", "--esp", "/data", "/capsules/a"},
        "capsule-stage: /data is not on a FAT file system, which the firmware may not read; --force uses it all the "
        "same\n"},
+      // The firmware looks in the volume's root, and for the variables in efivarfs.
+      {__LINE__,
+       {"stage", "--esp", "/efi/EFI/BOOT", "/capsules/a"},
+       "capsule-stage: /efi/EFI/BOOT is not the root of its file system, where the firmware looks for the file; "
+       "name the folder the ESP is mounted at, or --force uses this one all the same\n"},
+      {__LINE__,
+       {"stage", "--efivars", "/data", "/capsules/a"},
+       "capsule-stage: /data is not efivarfs (its file system type is 0x0000EF53); expected efivarfs, where a system "
+       "started through UEFI mounts it at /sys/firmware/efi/efivars; --force uses the folder all the same\n"},
+      // Sizes come from the file system and the headers, before any capsule is read.
+      {__LINE__,
+       {"stage", "/capsules/sparse-6g"},
+       "capsule-stage: capsule /capsules/sparse-6g holds 6442450944 bytes, but its CapsuleImageSize is 64\n"},
+      {__LINE__,
+       {"stage", "/capsules/sparse-2g", "/capsules/sparse-2g"},
+       "capsule-stage: the capsules make an image of 4294967312 bytes; a file on FAT and the record's 32-bit image "
+       "size hold at most 4294967295\n"},
       {__LINE__,
        {"stage", "--esp", "/missing", "/capsules/a"},
        "capsule-stage: opening the ESP folder /missing: No such file or directory\n"},
@@ -256,6 +349,10 @@ TEST(CapsuleStageRefusals, RefuseBeforeChangingAnything) {
     World.PutCapsule("claims-more", Capsule(0x40, '\x11', 0x41));
     ASSERT_EQ(mkfifo(World.Real("/capsules/fifo").c_str(), 0600), 0);
     World.MakeFolder("/data");
+    std::filesystem::resize_file(World.Real(World.PutCapsule("sparse-6g", Capsule(0x40, '\x11').substr(0, 28))),
+                                 6ull << 30);
+    std::filesystem::resize_file(World.Real(World.PutCapsule("sparse-2g", Capsule(0x80000000u, '\x11').substr(0, 28))),
+                                 2ull << 30);
     std::vector<std::string> Words = Test.Words;
     if (Words.size() == 257) Words[0] = "stage";
     const Files Before = World.Snapshot();
@@ -332,6 +429,9 @@ TEST(CapsuleStageTool, StagesShowsAndCancelsInPlainFolders) {
     Words.insert(Words.begin() + 1, Places.begin(), Places.end());
     return RunTool(CAPSULE_STAGE_TOOL, Words);
   };
+  // A folder standing for efivarfs replaces no variable whole: a longer
+  // record's tail must not stay behind the new one.
+  Scratch.Write("efivars" + RecordPath.substr(Efivars.size()), std::string(300, 'x'));
   ToolRun Staged = Run({"stage", Capsule1, Capsule2});
   ASSERT_EQ(Staged.ExitStatus, 0) << Staged.Errors;
   std::string Name = Staged.Output.substr(Staged.Output.find("\\BIOS_") + 1, 15);

@@ -255,4 +255,41 @@ TEST(CapsuleStageKill, AKillAtAnyCallLeavesAWholeStagingAndTheNextRunClearsUp) {
   }
 }
 
+// The largest resident size since the last reset, in bytes.
+uint64_t PeakResident() {
+  std::ifstream Status("/proc/self/status");
+  for (std::string Line; std::getline(Status, Line);) {
+    if (Line.rfind("VmHWM:", 0) == 0) return std::stoull(Line.substr(6)) * 1024;
+  }
+  return 0;
+}
+
+TEST(CapsuleStageMemory, StaysFlatForCapsulesOfAnySize) {
+  StageWorld World;
+  // Sparse: the sizes cost no disk, and a capsule read whole would cost memory.
+  const uint64_t Huge = 3ull << 30, Large = 96ull << 20;
+  fs::resize_file(World.Real(World.PutCapsule("huge", Capsule(28, '\x11', static_cast<uint32_t>(Huge)))), Huge);
+  fs::resize_file(World.Real(World.PutCapsule("large", Capsule(28, '\x22', static_cast<uint32_t>(Large)))), Large);
+  int Pipe[2];
+  ASSERT_EQ(pipe(Pipe), 0);
+  pid_t Child = fork();
+  ASSERT_GE(Child, 0);
+  if (Child == 0) {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    uint64_t Before = PeakResident();
+    bool Ran = World.Run({"stage", "--dry-run", "/capsules/huge"}).ExitStatus == 0 &&
+               World.Run({"stage", "/capsules/large"}).ExitStatus == 0;
+    uint64_t Grown = Ran ? PeakResident() - Before : UINT64_MAX;
+    ssize_t Written = write(Pipe[1], &Grown, sizeof(Grown));
+    _exit(Written == sizeof(Grown) ? 0 : 1);
+  }
+  uint64_t Grown = 0;
+  ASSERT_EQ(read(Pipe[0], &Grown, sizeof(Grown)), static_cast<ssize_t>(sizeof(Grown)));
+  close(Pipe[0]);
+  close(Pipe[1]);
+  waitpid(Child, nullptr, 0);
+  EXPECT_LT(Grown, 16ull << 20) << "the staging's peak memory grew by " << Grown << " bytes";
+  EXPECT_EQ(fs::file_size(World.Real("/efi/BIOS_094501.cap")), Large);
+}
+
 }  // namespace

@@ -1,9 +1,11 @@
 // capsule-stage stage: the bytes it writes, the order of its steps, and what
 // a failure of any one operating system call leaves behind.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "tests/tools/stage_world.h"
 
@@ -134,6 +136,124 @@ TEST(CapsuleStage, RestagingCommitsBeforeItDeletesThePreviousFile) {
     EXPECT_FALSE(HasTemporaryFile(After));
     // The flag variable already holds its value and is not written again.
     EXPECT_EQ(CallNumber(World.Os.Calls, "Write " + FlagPath), 0u);
+  }
+}
+
+TEST(CapsuleStage, ARecordOfAnotherKindIsReplacedAndItsFileLeftAlone) {
+  struct Case {
+    int Line;
+    std::string Named;  // what the previous record names
+    std::function<void(StageWorld &)> Put;
+    std::string Said;  // on the output after the staging line
+  };
+  const std::string Replaced = ", which is not a file capsule-stage writes: the record is replaced and ";
+  const Case Cases[] = {
+      {__LINE__, "\\vmlinuz", [](StageWorld &World) { World.Put("/efi/vmlinuz", "kernel"); },
+       "the previous record named \\vmlinuz" + Replaced + "/efi/vmlinuz left alone\n"},
+      {__LINE__, "\\BIOS_080000.cap", [](StageWorld &World) { World.MakeFolder(EarlierFile); },
+       "the previous record named \\BIOS_080000.cap" + Replaced + EarlierFile + " left alone\n"},
+      {__LINE__, "\\BIOS_080000.cap",
+       [](StageWorld &World) { World.MakeLink(EarlierFile, World.Real(World.PutCapsule("kept", "kept"))); },
+       "the previous record named \\BIOS_080000.cap" + Replaced + EarlierFile + " left alone\n"},
+      {__LINE__, "\\BIOS_8.cap", [](StageWorld &World) { World.Put("/efi/BIOS_8.cap", "another tool's"); },
+       "the previous record named \\BIOS_8.cap" + Replaced + "/efi/BIOS_8.cap left alone\n"},
+  };
+  for (const Case &Test : Cases) {
+    SCOPED_TRACE(Test.Line);
+    StageWorld World;
+    World.Put(RecordPath, VariableFile(Record(Test.Named, 0x40)));
+    Test.Put(World);
+    Files Before = World.Snapshot();
+    ToolRun Run = World.Run({"stage", World.PutCapsule("new", Capsule(0x50, '\x44'))});
+    EXPECT_EQ(Run.ExitStatus, 0) << Run.Errors;
+    EXPECT_EQ(Run.Output, "staged " + NewFile + ": 80 bytes; the record " + RecordPath +
+                              " names \\BIOS_094501.cap\n" + Test.Said);
+    Files After = World.Snapshot();
+    for (const auto &File : Before) {
+      if (File.first != RecordPath) EXPECT_EQ(After[File.first], File.second) << File.first;
+    }
+    EXPECT_EQ(After[RecordPath], VariableFile(Record("\\BIOS_094501.cap", 0x50)));
+  }
+}
+
+TEST(CapsuleStage, LeftoversOfInterruptedRunsAreRemovedFirst) {
+  StageWorld World;
+  World.StageEarlier(8, 0, 0, {World.PutCapsule("old", Capsule(0x30, '\x33'))});
+  World.Put("/efi/BIOS_094501.cap", "an orphan under the new name");
+  World.Put("/efi/BIOS_094501.tmp", "interrupted under the new name");
+  World.Put("/efi/BIOS_070000.tmp", "interrupted");
+  World.Put("/efi/BIOS_1.tmp", "not of the form");
+  World.MakeFolder("/efi/BIOS_060000.cap");
+  ToolRun Run = World.Run({"stage", World.PutCapsule("new", Capsule(0x50, '\x44'))});
+  EXPECT_EQ(Run.ExitStatus, 0) << Run.Errors;
+  EXPECT_EQ(Run.Output,
+            "removed leftover /efi/BIOS_070000.tmp (the temporary file of an interrupted run)\n"
+            "removed leftover /efi/BIOS_094501.cap (a capsule file no record names)\n"
+            "removed leftover /efi/BIOS_094501.tmp (the temporary file of an interrupted run)\n"
+            "staged " + NewFile + ": 80 bytes; the record " + RecordPath + " names \\BIOS_094501.cap\n"
+            "deleted the previous file " + EarlierFile + "\n");
+  Files After = World.Snapshot();
+  EXPECT_EQ(After[NewFile], Capsule(0x50, '\x44'));
+  EXPECT_EQ(After["/efi/BIOS_1.tmp"], "not of the form");
+  EXPECT_EQ(After["/efi/BIOS_060000.cap"], "<folder>");
+  EXPECT_EQ(After.count("/efi/BIOS_070000.tmp") + After.count(EarlierFile), 0u);
+  // A dry run only says what it would remove.
+  World.Put("/efi/BIOS_070000.tmp", "interrupted");
+  World.Os.Second = 2;
+  ToolRun Dry = World.Run({"stage", "--dry-run", "/capsules/new"});
+  EXPECT_EQ(Dry.Output.rfind("would remove leftover /efi/BIOS_070000.tmp (the temporary file of an interrupted "
+                             "run)\nwould write /efi/BIOS_094502.cap: 80 bytes\n",
+                             0),
+            0u)
+      << Dry.Output;
+  EXPECT_EQ(World.Snapshot()["/efi/BIOS_070000.tmp"], "interrupted");
+}
+
+TEST(CapsuleStage, RefusesAStagingTheEspHasNoRoomFor) {
+  struct Case {
+    int Line;
+    bool Earlier;
+    uint64_t Free;
+    std::string Errors;  // empty: staged
+  };
+  // The image rounds up to one cluster, and one more is slack.
+  const uint64_t Block = StandInSystem::FatCluster;
+  const Case Cases[] = {
+      {__LINE__, false, 2 * Block, ""},
+      {__LINE__, false, 2 * Block - 1,
+       "capsule-stage: the ESP /efi has 8.2 kB free, and this staging needs 8.2 kB (the image of 80 bytes and the "
+       "file system's slack)\n"},
+      {__LINE__, true, 1000,
+       "capsule-stage: the ESP /efi has 1.0 kB free, and this staging needs 8.2 kB (the image of 80 bytes and the "
+       "file system's slack); the previous staging's file stays until the new one is committed: capsule-stage "
+       "cancel frees its 4.1 kB first\n"},
+  };
+  for (const Case &Test : Cases) {
+    SCOPED_TRACE(Test.Line);
+    StageWorld World;
+    if (Test.Earlier) World.StageEarlier(8, 0, 0, {World.PutCapsule("old", Capsule(0x30, '\x33'))});
+    World.Os.FreeBytes["/efi"] = Test.Free;
+    Files Before = World.Snapshot();
+    ToolRun Run = World.Run({"stage", World.PutCapsule("new", Capsule(0x50, '\x44'))});
+    EXPECT_EQ(Run.Errors, Test.Errors);
+    EXPECT_EQ(Run.ExitStatus, Test.Errors.empty() ? 0 : 3);
+    if (!Test.Errors.empty()) EXPECT_EQ(World.Snapshot(), Before);
+  }
+}
+
+// A FIFO where a variable's file is expected is refused, never waited on.
+TEST(CapsuleStage, RefusesASpecialFileWhereAVariableIsExpected) {
+  for (const std::string &Path : {RecordPath, FlagPath}) {
+    SCOPED_TRACE(Path);
+    StageWorld World;
+    ASSERT_EQ(mkfifo(World.Real(Path).c_str(), 0600), 0);
+    ToolRun Run = World.Run({"stage", World.PutCapsule("new", Capsule(0x50, '\x44'))});
+    EXPECT_EQ(Run.ExitStatus, 1);
+    EXPECT_EQ(Run.Errors.rfind("capsule-stage: " + Path + " is not a regular file; nothing changed", 0), 0u)
+        << Run.Errors;
+    Files After = World.Snapshot();
+    EXPECT_EQ(After.count(NewFile), 0u);
+    EXPECT_FALSE(HasTemporaryFile(After));
   }
 }
 

@@ -65,6 +65,8 @@ Files StageWorld::Snapshot() const {
         Found[Path] = "-> " + fs::read_symlink(Entry.path()).string();
       } else if (Entry.is_directory()) {
         Found[Path] = "<folder>";
+      } else if (!Entry.is_regular_file()) {
+        Found[Path] = "<special>";
       } else {
         Found[Path] = ReadText(Entry.path().string());
       }

@@ -26,7 +26,8 @@ std::string Record(const std::string &Name, uint32_t ImageSize);
 std::string VariableFile(const std::string &Data);
 
 // Every file and folder below /efi and the efivars folder: its path and its
-// bytes ("<folder>" for a folder, "-> TARGET" for a symbolic link).
+// bytes ("<folder>" for a folder, "-> TARGET" for a symbolic link,
+// "<special>" for a FIFO or device).
 using Files = std::map<std::string, std::string>;
 
 class StageWorld {

@@ -156,7 +156,7 @@ int StandInSystem::FreeSpace(int Fd, uint64_t *Bytes, uint64_t *BlockSize) {
   if (int Error = Enter("FreeSpace", Paths[Fd])) return Error;
   int Error = LinuxSystemCalls::FreeSpace(Fd, Bytes, BlockSize);
   auto Set = FreeBytes.find(FatVolumeOf(Paths[Fd]));
-  if (Set != FreeBytes.end()) *Bytes = Set->second;
+  if (Set != FreeBytes.end()) *Bytes = Set->second, *BlockSize = FatCluster;
   return Error;
 }
 

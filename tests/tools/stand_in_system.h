@@ -45,7 +45,10 @@ class StandInSystem : public LinuxSystemCalls {
   std::set<std::string> ImmutableFolders;
   bool KeepsFlags = true;        // false: FS_IOC_GETFLAGS is not supported anywhere
   size_t WriteLimit = SIZE_MAX;  // bytes one Write stores at most, but for a variable
-  std::map<std::string, uint64_t> FreeBytes;  // a volume's free space, by its root; else the real one
+  // A volume's free space, by its root, in clusters of FatCluster bytes;
+  // else the real folder's.
+  std::map<std::string, uint64_t> FreeBytes;
+  static constexpr uint64_t FatCluster = 4096;
   int Hour = 9, Minute = 45, Second = 1;
   std::map<size_t, int> Failures;           // call number (from 1) to the errno it fails with
   std::map<std::string, int> FailingCalls;  // a call, as logged, to the errno it always fails with

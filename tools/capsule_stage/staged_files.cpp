@@ -1,5 +1,6 @@
 #include "tools/capsule_stage/staged_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -56,6 +57,7 @@ std::string FindLeftovers(SystemCalls &Os, const Folder &Esp, const std::string 
   std::vector<std::string> Names;
   int Error = Os.ListFolder(Esp.Handle.Fd, &Names);
   if (Error != 0) return StepFailure("listing " + Esp.Path, Error);
+  std::sort(Names.begin(), Names.end());  // in the same order on every file system
   struct stat Kept {};
   bool Keeps = !Named.empty() && Os.StatAt(Esp.Handle.Fd, Named, &Kept) == 0;
   for (const std::string &Name : Names) {
