@@ -17,16 +17,23 @@ constexpr const char *HelpText =
     "stage    lays the capsules out as the driver does (one alone, two to 255 behind\n"
     "         an \"LSPC\" header; each file exactly its CapsuleImageSize long), stores\n"
     "         the image as \\BIOS_hhmmss.cap (local time) in the ESP's root, then\n"
-    "         writes the hand-off record \"CapsuleUpdateDataHDD\" and \"CapsuleUpdateData\".\n"
+    "         writes \"CapsuleUpdateData\" and the hand-off record \"CapsuleUpdateDataHDD\".\n"
     "         The image is written to a temporary file, flushed and renamed before\n"
     "         the record, which commits it; the file of a previous staging is\n"
     "         deleted only after that. A failure leaves the previous staging or\n"
-    "         nothing staged, and says which step failed.\n"
+    "         nothing staged, and says which step failed. Refused before anything\n"
+    "         changes: an image of 4 GiB or more, or one the ESP has no room for.\n"
     "status   shows the record and the capsules of the file it names.\n"
     "cancel   deletes the record, then the file it names.\n"
     "\n"
-    "--esp DIR      the volume for the file; by default the ESP mounted at /efi,\n"
-    "               /boot/efi or /boot (FAT, holding an EFI folder)\n"
+    "Every run holds a lock on the efivars folder, so runs never interleave.\n"
+    "Only regular files named BIOS_hhmmss.cap or BIOS_hhmmss.tmp in the ESP's\n"
+    "root are ever deleted; stage and cancel remove those that interrupted runs\n"
+    "left and no record names, saying so for each.\n"
+    "\n"
+    "--esp DIR      the volume for the file, the root of its file system; by\n"
+    "               default the ESP mounted at /efi, /boot/efi or /boot (FAT,\n"
+    "               holding an EFI folder)\n"
     "--efivars DIR  where efivarfs is mounted (/sys/firmware/efi/efivars)\n"
     "--force        take an --esp folder that is not the root of a FAT file system,\n"
     "               and an --efivars folder that is not efivarfs\n"
@@ -35,7 +42,7 @@ constexpr const char *HelpText =
     "\n"
     "Exit status: 0 done (status: a sound staging is pending); 1 a step failed\n"
     "(status: nothing pending); 2 status: the record or its file is broken;\n"
-    "3 refused before anything changed (usage, capsules, folders).\n";
+    "3 refused before anything changed (usage, capsules, folders, free space).\n";
 
 struct Request {
   std::string Command;
