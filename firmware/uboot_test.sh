@@ -99,7 +99,7 @@ scenario_table=(
 
 # The scenarios that run on AArch64, where U-Boot's virt machine gives virtio
 # disks: the hand-off in its forms, not the storage kinds of the PC.
-aarch64_scenarios=(one-capsule several-capsules large-capsule name-without-file truncated-file)
+aarch64_scenarios=(one-capsule several-capsules large-capsule name-without-file truncated-file c-consumer)
 
 # The filter scenarios run a driver built with these settings. The texts are
 # the device paths of U-Boot 2023.01: its root node, then for a virtio disk a
