@@ -29,6 +29,13 @@ select_architecture() {  # select_architecture x86_64|aarch64
 }
 select_architecture x86_64
 
+# QEMU for AArch64 warns when the processor waits for the reset to take
+# effect with no timer running; that is how every boot ends. Copies the rest
+# of a boot's QEMU messages to standard error.
+show_qemu_messages() {  # show_qemu_messages FILE
+  grep -v '^qemu-system-aarch64: warning: icount sleep disabled and no active timers$' "$1" >&2 || true
+}
+
 # The host tools come from the host build (tools/uboot/), configured here as
 # scripts/test.sh configures it when that has not happened yet.
 host_build=build/host

@@ -296,9 +296,7 @@ boot() {  # boot N: runs QEMU until the consumer resets
   printf '%s' "$console_input" >"$dir/console-input.txt"
   timeout "$boot_limit" "$qemu_system" -machine "$machine" "${qemu_options[@]}" "${drive_options[@]}" \
     <"$dir/console-input.txt" >"$log" 2>"$dir/qemu$1.log" || status=$?
-  # QEMU for AArch64 warns when the processor waits for the reset to take
-  # effect with no timer running; that is how every boot ends.
-  grep -v '^qemu-system-aarch64: warning: icount sleep disabled and no active timers$' "$dir/qemu$1.log" >&2 || true
+  show_qemu_messages "$dir/qemu$1.log"
   local tenths=$((($(date +%s%N) - start) / 100000000))
   boot_seconds[$1]="$((tenths / 10)).$((tenths % 10))"
   boot_status[$1]=$status
