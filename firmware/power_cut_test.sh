@@ -38,12 +38,8 @@ if [ "${1:-}" = --long ]; then
   instants=24
   shift
 fi
-architecture=x86_64
-if [ "${1:-}" = --arch ]; then
-  architecture=$2
-  shift 2
-fi
-select_architecture "$architecture"
+select_architecture_option "$@"
+shift "$option_words"
 build=${1:-$default_build}
 work=$build/power-cuts
 jobs=${POWER_CUT_JOBS:-$(($(nproc) < 6 ? $(nproc) : 6))}

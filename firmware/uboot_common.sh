@@ -10,12 +10,13 @@ export MTOOLS_SKIP_CHECK=1
 # two-second autoboot delay passes at once and a boot takes about a second.
 clock_base=2024-05-06T23:05:00
 
-# Sets qemu_system, qemu_machine (the default machine), rom, qemu_options,
-# boot_file (the name under which U-Boot boots an application from a disk's
-# \EFI\BOOT folder), default_build (the firmware build of the architecture)
-# and arch_label (what leads each result line: nothing on x86-64).
+# Sets architecture, qemu_system, qemu_machine (the default machine), rom,
+# qemu_options, boot_file (the name under which U-Boot boots an application
+# from a disk's \EFI\BOOT folder), default_build (the firmware build of the
+# architecture) and arch_label (what leads each result line: nothing on x86-64).
 select_architecture() {  # select_architecture x86_64|aarch64
   local processor=()
+  architecture=$1
   case $1 in
     x86_64) qemu_system=qemu-system-x86_64 qemu_machine=pc rom=/usr/lib/u-boot/qemu-x86_64/u-boot.rom
             boot_file=BOOTX64.EFI default_build=build/firmware arch_label= ;;
@@ -28,6 +29,16 @@ select_architecture() {  # select_architecture x86_64|aarch64
                 -no-reboot -rtc "base=$clock_base,clock=vm" -icount shift=6,sleep=off)
 }
 select_architecture x86_64
+
+# Selects the architecture that a leading "--arch NAME" among the arguments
+# names, x86-64 without one, and sets option_words to the arguments it took.
+select_architecture_option() {  # select_architecture_option "$@"
+  option_words=0
+  if [ "${1:-}" = --arch ]; then
+    option_words=2
+    select_architecture "$2"
+  fi
+}
 
 # QEMU for AArch64 warns when the processor waits for the reset to take
 # effect with no timer running; that is how every boot ends. Copies the rest

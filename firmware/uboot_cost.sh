@@ -16,12 +16,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 source firmware/uboot_common.sh
-architecture=x86_64
-if [ "${1:-}" = --arch ]; then
-  architecture=$2
-  shift 2
-fi
-select_architecture "$architecture"
+select_architecture_option "$@"
+shift "$option_words"
 build=${1:-$default_build}
 output=${2:-$build/cost/uboot_cost.json}
 repeats=${3:-3}

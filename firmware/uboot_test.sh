@@ -38,12 +38,8 @@ if [ "${1:-}" = --demo ]; then
   demo=true
   shift
 fi
-architecture=x86_64
-if [ "${1:-}" = --arch ]; then
-  architecture=$2
-  shift 2
-fi
-select_architecture "$architecture"
+select_architecture_option "$@"
+shift "$option_words"
 build=${1:-$default_build}
 shift || true
 boot_limit=60  # seconds; a boot takes a few, one with 16 MiB to write some more
