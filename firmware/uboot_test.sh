@@ -54,8 +54,8 @@ boot_limit=60  # seconds; a boot takes a few, one with 16 MiB to write some more
 #   boot   a basic data partition marked bootable, with the boot files
 #   data   an empty basic data partition
 # or "whole": one FAT volume on the whole disk, without a partition table.
-# "ro:" attaches a disk read-only. BUS (virtio when not given, a PCI device on
-# both machines) is the storage U-Boot reaches it through:
+# "ro:" attaches a disk read-only. BUS (virtio when not given: virtio-blk on
+# PCI) is the storage U-Boot reaches it through:
 #   ahci   an AHCI controller
 #   ide    the pc machine's PIIX IDE controller
 #   usb    USB mass storage behind an EHCI controller
