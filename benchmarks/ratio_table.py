@@ -4,8 +4,9 @@ ratios (ours / peer), and adds the driver image's sizes.
 
 Usage: ratio_table.py RESULTS_DIR DRIVER_IMAGE
 
-RESULTS_DIR may also hold uboot_cost.json from firmware/uboot_cost.sh, the
-driver's cost inside U-Boot.
+RESULTS_DIR may also hold uboot_cost.json and uboot_cost_aarch64.json from
+firmware/uboot_cost.sh, the driver's cost inside U-Boot for x86-64 and for
+AArch64.
 
 Each program ran with repetitions; every figure is the median. Benchmark names
 are Routine/variant/case, where variant "ours" is timed against the other
@@ -32,6 +33,9 @@ STAGING_TARGETS = {"SaveCapsules": 1.10, "LoadCapsules": 0.10}
 UBOOT_TARGET = 1.05
 # The consumer's own file calls that each operation is set against.
 UBOOT_PEERS = {"SaveCapsules": "direct-write", "LoadCapsules": "direct-read"}
+# The cost probe's figures of each architecture (firmware/uboot_cost.sh), side
+# by side in the U-Boot tables.
+UBOOT_COSTS = (("x86-64", "uboot_cost.json"), ("AArch64", "uboot_cost_aarch64.json"))
 
 
 def medians(path):
@@ -155,56 +159,76 @@ def outside_services(parts, run):
             parts["stall"][run])
 
 
-def uboot_staging_table(cost):
+def uboot_staging_rows(architecture, steps):
     """Each operation against the consumer's own file calls in the same boot:
     the driver adds its time outside file calls less the consumer's."""
+    copy = statistics.median(steps["copy"]["all"])
+    for routine, peer_name in UBOOT_PEERS.items():
+        ours, peer = steps[routine], steps[peer_name]
+        runs = range(len(ours["all"]))
+        added = [(ours["all"][run] - ours["files"][run]) - (peer["all"][run] - peer["files"][run]) for run in runs]
+        services = [ours["pool"][run] + ours["variables"][run] - peer["pool"][run] - peer["variables"][run]
+                    for run in runs]
+        files = ours["files"]
+        yield (routine, f"{architecture} | {time_cell(statistics.median(ours['all']))} | "
+               f"{time_cell(statistics.median(files))} ({time_cell(min(files))} to "
+               f"{time_cell(max(files))}) | {time_cell(statistics.median(peer['all']))} | "
+               f"{time_cell(statistics.median(added))} | {time_cell(statistics.median(services))} | "
+               f"{time_cell(copy)} | {ratio_cell(statistics.median(added), copy, UBOOT_TARGET)} |")
+
+
+def uboot_staging_table(costs):
+    """The architectures' rows of each operation and size beside each other."""
     lines = [
-        "| Operation | Size | Through the driver | of it in file calls (range) | Consumer's own file calls | "
-        "Driver adds | of it pool and variables | One `CopyMemory` | Added / copy |",
-        "|---|---:|---:|---:|---:|---:|---:|---:|---:|",
+        "| Operation | Size | Architecture | Through the driver | of it in file calls (range) | "
+        "Consumer's own file calls | Driver adds | of it pool and variables | One `CopyMemory` | Added / copy |",
+        "|---|---:|---|---:|---:|---:|---:|---:|---:|---:|",
     ]
-    for size in sorted(cost["sizes"], key=int):
-        steps = cost["sizes"][size]
-        copy = statistics.median(steps["copy"]["all"])
-        for routine, peer_name in UBOOT_PEERS.items():
-            ours, peer = steps[routine], steps[peer_name]
-            runs = range(len(ours["all"]))
-            added = [(ours["all"][run] - ours["files"][run]) - (peer["all"][run] - peer["files"][run]) for run in runs]
-            services = [ours["pool"][run] + ours["variables"][run] - peer["pool"][run] - peer["variables"][run]
-                        for run in runs]
-            files = ours["files"]
-            lines.append(f"| `{routine}` | {size} MiB | {time_cell(statistics.median(ours['all']))} | "
-                         f"{time_cell(statistics.median(files))} ({time_cell(min(files))} to "
-                         f"{time_cell(max(files))}) | {time_cell(statistics.median(peer['all']))} | "
-                         f"{time_cell(statistics.median(added))} | {time_cell(statistics.median(services))} | "
-                         f"{time_cell(copy)} | {ratio_cell(statistics.median(added), copy, UBOOT_TARGET)} |")
+    sizes = sorted({size for _, cost in costs for size in cost["sizes"]}, key=int)
+    for size in sizes:
+        rows = collections.defaultdict(list)
+        for architecture, cost in costs:
+            if size in cost["sizes"]:
+                for routine, cells in uboot_staging_rows(architecture, cost["sizes"][size]):
+                    rows[routine].append(cells)
+        for routine in UBOOT_PEERS:
+            lines += [f"| `{routine}` | {size} MiB | {cells}" for cells in rows[routine]]
     return lines
 
 
-def uboot_request_table(cost):
-    """The requests do not depend on the capsule's size: medians over every run."""
+def uboot_request_cells(cost, name):
+    """A request's boot time, which does not depend on the capsule's size:
+    medians over every run. Returns the cells and the stalls it saw."""
+    parts = collections.defaultdict(list)
+    rest = []
+    for steps in cost["sizes"].values():
+        request = steps[name]
+        for part, values in request.items():
+            parts[part] += values
+        rest += [outside_services(request, run) for run in range(len(request["all"]))]
+    without = [total - stall for total, stall in zip(parts["all"], parts["stall"])]
+    cells = (f"{time_cell(statistics.median(without))} ({time_cell(min(without))} to "
+             f"{time_cell(max(without))}) | {time_cell(statistics.median(parts['files']))} | "
+             f"{time_cell(statistics.median(parts['variables']))} | "
+             f"{time_cell(statistics.median(parts['pool']))} | {time_cell(statistics.median(rest))} |")
+    return cells, parts["stall"]
+
+
+def uboot_request_table(costs):
     lines = [
-        "| Request | Boot time added, without the stall (range) | in file calls | in variable services | "
-        "in pool | the rest: the driver and other firmware services |",
-        "|---|---:|---:|---:|---:|---:|",
+        "| Request | Architecture | Boot time added, without the stall (range) | in file calls | "
+        "in variable services | in pool | the rest: the driver and other firmware services |",
+        "|---|---|---:|---:|---:|---:|---:|",
     ]
-    stalls = []
+    stalls = collections.defaultdict(list)
     for name in ("RequestPrepareNew", "RequestLocateStored"):
-        parts = collections.defaultdict(list)
-        rest = []
-        for steps in cost["sizes"].values():
-            request = steps[name]
-            for part, values in request.items():
-                parts[part] += values
-            rest += [outside_services(request, run) for run in range(len(request["all"]))]
-        without = [total - stall for total, stall in zip(parts["all"], parts["stall"])]
-        lines.append(f"| `{name}` | {time_cell(statistics.median(without))} ({time_cell(min(without))} to "
-                     f"{time_cell(max(without))}) | {time_cell(statistics.median(parts['files']))} | "
-                     f"{time_cell(statistics.median(parts['variables']))} | "
-                     f"{time_cell(statistics.median(parts['pool']))} | {time_cell(statistics.median(rest))} |")
-        stalls += parts["stall"]
-    lines.append(f"| the one-second `Stall` of `BringUpDevices`, in either request, once a boot | "
-                 f"{time_cell(statistics.median(stalls))} | | | | |")
+        for architecture, cost in costs:
+            cells, stalled = uboot_request_cells(cost, name)
+            lines.append(f"| `{name}` | {architecture} | {cells}")
+            stalls[architecture] += stalled
+    for architecture, stalled in stalls.items():
+        lines.append(f"| the one-second `Stall` of `BringUpDevices`, in either request, once a boot | "
+                     f"{architecture} | {time_cell(statistics.median(stalled))} | | | | |")
     return lines
 
 
@@ -246,15 +270,19 @@ def main():
          staging_table(staging)),
         ("Driver image", image_table(image, int(staging_context["instance_bytes"]))),
     ]
-    cost_path = os.path.join(results, "uboot_cost.json")
-    if os.path.exists(cost_path):
-        with open(cost_path) as figures:
-            cost = json.load(figures)
-        runs = f"virtual time under QEMU's -icount, medians of {cost['runs']} runs"
+    costs = []
+    for architecture, file_name in UBOOT_COSTS:
+        cost_path = os.path.join(results, file_name)
+        if os.path.exists(cost_path):
+            with open(cost_path) as figures:
+                costs.append((architecture, json.load(figures)))
+    if costs:
+        counts = " and ".join(sorted({str(cost["runs"]) for _, cost in costs}))
+        runs = f"virtual time under QEMU's -icount, medians of {counts} runs"
         sections += [
             (f"The driver in U-Boot, one capsule ({runs}; target: the driver adds at most one "
-             f"`CopyMemory` of the image and 5%)", uboot_staging_table(cost)),
-            (f"Boot time of the requests in U-Boot ({runs})", uboot_request_table(cost)),
+             f"`CopyMemory` of the image and 5%)", uboot_staging_table(costs)),
+            (f"Boot time of the requests in U-Boot ({runs})", uboot_request_table(costs)),
         ]
     for title, lines in sections:
         print(f"#### {title}\n")

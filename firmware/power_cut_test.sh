@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Cuts the power of U-Boot for QEMU x86-64 while the driver stages capsules,
-# then boots again and retrieves. The test consumer PowerCutConsumer.efi
-# (booted as \EFI\BOOT\BOOTX64.EFI) plays one part of a story per boot and
-# marks every driver call on the serial port; the host kills QEMU by its pid
-# once the consumer has stopped the CPU, either after a call or at an instant
-# inside SaveCapsules or RequestCommit (a one-shot local APIC timer, counted in
-# the virtual time of -icount). The disk uses cache=directsync, so every write
-# QEMU acknowledged is in the image when it dies.
+# Cuts the power of U-Boot for QEMU x86-64, or with --arch aarch64 for QEMU's
+# arm64 virt machine, while the driver stages capsules, then boots again and
+# retrieves. The test consumer PowerCutConsumer.efi (booted as
+# \EFI\BOOT\BOOTX64.EFI, on AArch64 BOOTAA64.EFI) plays one part of a story per
+# boot and marks every driver call on the serial port; the host kills QEMU by
+# its pid once the consumer has stopped the CPU, either after a call or at an
+# instant inside SaveCapsules or RequestCommit (a one-shot timer counted in the
+# virtual time of -icount: the local APIC timer on x86-64, the architected
+# timer on AArch64). The disk uses cache=directsync, so every write QEMU
+# acknowledged is in the image when it dies.
 #
 # Each story (firmware/power_cut_consumer/cut_stories.h) runs from one fresh
 # disk: an earlier boot commits the story's previous set where it has one;
@@ -15,15 +17,18 @@
 # earlier boot left. After a cut the retrieval boot must hand out exactly the
 # last set committed before it, or, while a save or commit was under way,
 # that set, the one being committed, or nothing, with the record used up.
-# Anything else, other bytes, a record left behind, a hang, counts as wrong.
+# Anything else, other bytes, a record left behind, a hang, a boot at risk
+# stopped by another interrupt or exception than the timer's, counts as wrong.
 #
-# Usage: firmware/power_cut_test.sh [--long] [BUILD_DIR]
+# Usage: firmware/power_cut_test.sh [--long] [--arch x86_64|aarch64] [BUILD_DIR]
 #   --long cuts at 24 instants inside each SaveCapsules and RequestCommit
-#   instead of 3. BUILD_DIR (build/firmware) holds the driver and the consumer.
+#   instead of 3. BUILD_DIR (build/firmware, for aarch64 build/firmware-aarch64)
+#   holds the driver and the consumer.
 #   POWER_CUT_JOBS sets how many emulators run at once (6, or fewer CPUs).
-# Disks, serial logs and verdicts stay in BUILD_DIR/power-cuts/STORY/. The
-# last line reads "N cuts: a previous, b new, c refused, d wrong"; the exit
-# status is 0 only when d is 0.
+# Disks, serial logs and verdicts stay in BUILD_DIR/power-cuts/STORY/. On
+# aarch64 every story's line begins with "aarch64". The last line reads
+# "N cuts: a previous, b new, c refused, d wrong"; the exit status is 0 only
+# when d is 0.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source firmware/uboot_common.sh
@@ -33,7 +38,9 @@ if [ "${1:-}" = --long ]; then
   instants=24
   shift
 fi
-build=${1:-build/firmware}
+select_architecture_option "$@"
+shift "$option_words"
+build=${1:-$default_build}
 work=$build/power-cuts
 jobs=${POWER_CUT_JOBS:-$(($(nproc) < 6 ? $(nproc) : 6))}
 boot_limit=30  # seconds; a boot takes about one
@@ -52,7 +59,7 @@ make_disk() {  # make_disk IMAGE: one GPT disk with an EFI system partition hold
   sfdisk --quiet "$image" <<<$'label: gpt\nstart=2048, size=30MiB, type=U, name="EFI system"'
   mkfs.fat --offset 2048 -n ESP "$image" "$esp_kib" >/dev/null 2>&1
   mmd -i "$volume" ::/EFI ::/EFI/BOOT
-  mcopy -i "$volume" "$build/PowerCutConsumer.efi" ::/EFI/BOOT/BOOTX64.EFI
+  mcopy -i "$volume" "$build/PowerCutConsumer.efi" "::/EFI/BOOT/$boot_file"
   mcopy -i "$volume" "$build/CapsuleFileStore.efi" ::/CapsuleFileStore.efi
 }
 
@@ -63,7 +70,7 @@ boot() {  # boot IMAGE PLAN LOG [QEMU OPTION...]
   local image=$1 plan=$2 log=$3
   shift 3
   : >"$log"
-  qemu-system-x86_64 -machine pc "${qemu_options[@]}" -fw_cfg "name=opt/capsule-cut-plan,string=$plan" \
+  "$qemu_system" -machine "$qemu_machine" "${qemu_options[@]}" -fw_cfg "name=opt/capsule-cut-plan,string=$plan" \
     -drive "if=virtio,format=raw,file=$image,cache=directsync" "$@" </dev/null >"$log" 2>"$log.qemu" &
   local pid=$! polls=0
   while kill -0 "$pid" 2>/dev/null; do
@@ -175,6 +182,10 @@ run_cut() {  # run_cut STORY_DIR NAME CALL [TICKS]
   stop=$(consumer_lines "$dir/at-risk.log" | grep -E '^(HALT|CUT )' | head -n 1 || true)
   if [ "$boot_end" != cut ]; then
     echo "wrong the boot at risk ended $boot_end without the cut" >"$dir/verdict"
+    return
+  fi
+  if [ "$stop" != HALT ] && [ "$stop" != "CUT timer" ]; then
+    echo "wrong the boot at risk in call $call stopped at $stop, not at the cut" >"$dir/verdict"
     return
   fi
   [ "$stop" = HALT ] || inside=yes
@@ -302,8 +313,8 @@ for story in "${stories[@]}"; do
     fi
   done
   read -r earlier_rewrites clean_rewrites <"$work/$story/rewrites"
-  printf '%-30s %3d cuts: %3d previous, %3d new, %3d refused, %d wrong; %s %d, %s %d\n' \
-    "$story" "$cuts" "${counts[previous]}" "${counts[new]}" "${counts[refused]}" "${counts[wrong]}" \
+  printf '%s%-30s %3d cuts: %3d previous, %3d new, %3d refused, %d wrong; %s %d, %s %d\n' \
+    "$arch_label" "$story" "$cuts" "${counts[previous]}" "${counts[new]}" "${counts[refused]}" "${counts[wrong]}" \
     "variable-file rewrites: boot at risk" "$clean_rewrites" "earlier boot" "$earlier_rewrites"
   unset counts
 done

@@ -10,22 +10,42 @@ export MTOOLS_SKIP_CHECK=1
 # two-second autoboot delay passes at once and a boot takes about a second.
 clock_base=2024-05-06T23:05:00
 
-# Sets qemu_system, qemu_machine (the default machine), rom, qemu_options and
-# boot_file, the name under which U-Boot boots an application from a disk's
-# \EFI\BOOT folder.
+# Sets architecture, qemu_system, qemu_machine (the default machine), rom,
+# qemu_options, boot_file (the name under which U-Boot boots an application
+# from a disk's \EFI\BOOT folder), default_build (the firmware build of the
+# architecture) and arch_label (what leads each result line: nothing on x86-64).
 select_architecture() {  # select_architecture x86_64|aarch64
   local processor=()
+  architecture=$1
   case $1 in
     x86_64) qemu_system=qemu-system-x86_64 qemu_machine=pc rom=/usr/lib/u-boot/qemu-x86_64/u-boot.rom
-            boot_file=BOOTX64.EFI ;;
+            boot_file=BOOTX64.EFI default_build=build/firmware arch_label= ;;
     aarch64) qemu_system=qemu-system-aarch64 qemu_machine=virt rom=/usr/lib/u-boot/qemu_arm64/u-boot.bin
-             boot_file=BOOTAA64.EFI processor=(-cpu cortex-a57) ;;
+             boot_file=BOOTAA64.EFI default_build=build/firmware-aarch64 arch_label='aarch64 '
+             processor=(-cpu cortex-a57) ;;
     *) echo "unknown architecture: $1 (x86_64 or aarch64)" >&2; return 1 ;;
   esac
   qemu_options=(-m 256M -bios "$rom" "${processor[@]}" -nic none -display none -monitor none -serial stdio
                 -no-reboot -rtc "base=$clock_base,clock=vm" -icount shift=6,sleep=off)
 }
 select_architecture x86_64
+
+# Selects the architecture that a leading "--arch NAME" among the arguments
+# names, x86-64 without one, and sets option_words to the arguments it took.
+select_architecture_option() {  # select_architecture_option "$@"
+  option_words=0
+  if [ "${1:-}" = --arch ]; then
+    option_words=2
+    select_architecture "$2"
+  fi
+}
+
+# QEMU for AArch64 warns when the processor waits for the reset to take
+# effect with no timer running; that is how every boot ends. Copies the rest
+# of a boot's QEMU messages to standard error.
+show_qemu_messages() {  # show_qemu_messages FILE
+  grep -v '^qemu-system-aarch64: warning: icount sleep disabled and no active timers$' "$1" >&2 || true
+}
 
 # The host tools come from the host build (tools/uboot/), configured here as
 # scripts/test.sh configures it when that has not happened yet.

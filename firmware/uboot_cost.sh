@@ -1,25 +1,29 @@
 #!/usr/bin/env bash
-# Measures what CapsuleFileStore.efi costs inside U-Boot for QEMU x86-64: the
-# cost probe (firmware/cost_probe/) stages and retrieves one capsule of each
-# size through the driver and moves the same bytes through the firmware's own
-# file protocol, over two boots on fresh disks, under QEMU's instruction
-# counting. Each size runs REPEATS times; every run's figures go to OUTPUT as
-# JSON for benchmarks/ratio_table.py, in ticks of the time-stamp counter,
-# which under -icount are virtual nanoseconds.
+# Measures what CapsuleFileStore.efi costs inside U-Boot for QEMU x86-64, or
+# with --arch aarch64 for QEMU's arm64 virt machine: the cost probe
+# (firmware/cost_probe/) stages and retrieves one capsule of each size through
+# the driver and moves the same bytes through the firmware's own file
+# protocol, over two boots on fresh disks, under QEMU's instruction counting.
+# Each size runs REPEATS times; every run's figures go to OUTPUT as JSON for
+# benchmarks/ratio_table.py, in virtual nanoseconds (the time-stamp counter on
+# x86-64, the architected timer's counter on AArch64).
 #
-# Usage: firmware/uboot_cost.sh [BUILD_DIR] [OUTPUT] [REPEATS]
-#   BUILD_DIR defaults to build/firmware, OUTPUT to BUILD_DIR/cost/uboot_cost.json,
-#   REPEATS to 3. Disks and serial logs stay in BUILD_DIR/cost/SIZE-RUN/.
+# Usage: firmware/uboot_cost.sh [--arch x86_64|aarch64] [BUILD_DIR] [OUTPUT] [REPEATS]
+#   BUILD_DIR defaults to build/firmware (build/firmware-aarch64), OUTPUT to
+#   BUILD_DIR/cost/uboot_cost.json, REPEATS to 3. Disks and serial logs stay in
+#   BUILD_DIR/cost/SIZE-RUN/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=${1:-build/firmware}
+source firmware/uboot_common.sh
+select_architecture_option "$@"
+shift "$option_words"
+build=${1:-$default_build}
 output=${2:-$build/cost/uboot_cost.json}
 repeats=${3:-3}
 sizes=(1 16 64)  # MiB
 boot_limit=120  # seconds; a boot with 64 MiB takes a few
-source firmware/uboot_common.sh
-# Under -icount the time-stamp counter counts virtual nanoseconds, 64 for each
+# Under -icount the probe's clock counts virtual nanoseconds, 64 for each
 # instruction (shift=6). Only the firmware's disk reads and writes still take
 # virtual time that follows the host (firmware/cost_probe/firmware_call_timer.h).
 # Room for a 64 MiB capsule three times over: the probe's, the driver's image
@@ -34,15 +38,20 @@ make_disk() {  # make_disk DIR MEBIBYTES
   mkfs.fat --offset 2048 -n PROBE "$image" $((partition_mib * 1024)) >/dev/null 2>&1
   volume="$image@@$((2048 * 512))"
   mmd -i "$volume" ::/EFI ::/EFI/BOOT
-  mcopy -i "$volume" "$build/CostProbe.efi" ::/EFI/BOOT/BOOTX64.EFI
+  mcopy -i "$volume" "$build/CostProbe.efi" "::/EFI/BOOT/$boot_file"
   mcopy -i "$volume" "$build/CapsuleFileStore.efi" ::/CapsuleFileStore.efi
   echo "$2" | mcopy -i "$volume" - ::/PROBE.TXT
 }
 
 boot() {  # boot DIR N
-  timeout "$boot_limit" qemu-system-x86_64 -machine pc "${qemu_options[@]}" "${probe_memory[@]}" \
-    -drive "if=virtio,format=raw,file=$1/disk.img" </dev/null >"$1/boot$2.log" ||
-    { echo "boot $2 in $1 failed; serial log: $1/boot$2.log" >&2; return 1; }
+  local status=0
+  timeout "$boot_limit" "$qemu_system" -machine "$qemu_machine" "${qemu_options[@]}" "${probe_memory[@]}" \
+    -drive "if=virtio,format=raw,file=$1/disk.img" </dev/null >"$1/boot$2.log" 2>"$1/qemu$2.log" || status=$?
+  show_qemu_messages "$1/qemu$2.log"
+  if [ "$status" -ne 0 ]; then
+    echo "boot $2 in $1 failed; serial log: $1/boot$2.log" >&2
+    return 1
+  fi
   if ! tr -d '\r' <"$1/boot$2.log" | grep -q '^PROBE done$'; then
     echo "boot $2 in $1 did not finish:" >&2
     tr -d '\r' <"$1/boot$2.log" | grep -E '^(FAIL|COST)' >&2 || true
@@ -63,7 +72,7 @@ for size in "${sizes[@]}"; do
     boot "$dir" 1
     boot "$dir" 2
     cat "$dir"/boot{1,2}.log | tr -d '\r' | sed -n "s/^COST \([^ ]*\) \([^ ]*\) \([0-9]*\)$/$size \1 \2 \3/p" >>"$results"
-    echo "$size MiB, run $run of $repeats: done" >&2
+    echo "${arch_label}$size MiB, run $run of $repeats: done" >&2
   done
 done
 

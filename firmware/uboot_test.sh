@@ -21,7 +21,7 @@
 #
 # Usage: firmware/uboot_test.sh [--demo] [--arch x86_64|aarch64] [BUILD_DIR] [SCENARIO...]
 #   BUILD_DIR defaults to build/firmware, for aarch64 to build/firmware-aarch64;
-#   no SCENARIO runs them all (on aarch64 those of aarch64_scenarios).
+#   no SCENARIO runs every one of the architecture's.
 #   --demo runs several-capsules and tells what happened in a few lines.
 # Each scenario's disks and serial logs stay in BUILD_DIR/scenarios/NAME/; the
 # filter scenarios' drivers are built in BUILD_DIR/settings/NAME/.
@@ -38,23 +38,13 @@ if [ "${1:-}" = --demo ]; then
   demo=true
   shift
 fi
-architecture=x86_64
-if [ "${1:-}" = --arch ]; then
-  architecture=$2
-  shift 2
-fi
-select_architecture "$architecture"
-default_build=build/firmware
-arch_label=  # leads each result line
-if [ "$architecture" = aarch64 ]; then
-  default_build=build/firmware-aarch64
-  arch_label='aarch64 '
-fi
+select_architecture_option "$@"
+shift "$option_words"
 build=${1:-$default_build}
 shift || true
 boot_limit=60  # seconds; a boot takes a few, one with 16 MiB to write some more
 
-# name               disks             between the boots
+# name               disks             between the boots   architectures
 # Disks are listed in QEMU's order, separated by commas, each as
 # [ro:][mbr:]PARTITIONS[@BUS]: its partitions joined by '+', each a FAT volume,
 # in a GPT or, with "mbr:", an MBR partition table:
@@ -64,46 +54,51 @@ boot_limit=60  # seconds; a boot takes a few, one with 16 MiB to write some more
 #   boot   a basic data partition marked bootable, with the boot files
 #   data   an empty basic data partition
 # or "whole": one FAT volume on the whole disk, without a partition table.
-# "ro:" attaches a disk read-only. BUS (virtio when not given) is the storage
-# U-Boot reaches it through:
-#   ahci   an AHCI controller on the pc machine
+# "ro:" attaches a disk read-only. BUS (virtio when not given: virtio-blk on
+# PCI) is the storage U-Boot reaches it through:
+#   ahci   an AHCI controller
 #   ide    the pc machine's PIIX IDE controller
 #   usb    USB mass storage behind an EHCI controller
-#   nvme   an NVMe controller; U-Boot finds it only once "nvme scan" is typed
-#          on its console, and boots from it only when told to
+#   nvme   an NVMe controller; U-Boot for x86-64 finds it only once "nvme scan"
+#          is typed on its console, and boots from it only when told to;
+#          U-Boot for arm64 scans it in its autoboot, after virtio
 #   sata   the q35 machine's built-in AHCI controller (q35 for the scenario)
-# U-Boot's autoboot tries the first USB, AHCI, virtio and IDE disk in this
-# order and boots the first that holds boot files; it names its volumes in
-# the order it found the disks (the whole disk on virtio before the ESP on IDE).
+#   mmio   a virtio disk on the virt machine's own virtio-mmio transport
+# U-Boot's autoboot tries the first disk of each kind in this order and boots
+# the first that holds boot files: USB, AHCI, virtio and IDE on x86-64; USB,
+# AHCI, virtio and NVMe on arm64. It names its volumes in the order it found
+# the disks (the whole disk on virtio before the ESP on IDE or NVMe).
 # Between the boots: move-to-data moves the capsule file to the first data
 # volume, delete deletes it, truncate:N cuts it to N bytes.
+# Architectures: both, or the one the row is for. The virt machine has no IDE
+# controller (nor has QEMU for Arm a PCI one) and no q35; the pc machine has no
+# virtio-mmio transport.
 scenario_table=(
-  "one-capsule        esp          -"
-  "several-capsules   esp          -"
-  "large-capsule      esp          -"
-  "second-volume      esp+data     move-to-data"
-  "read-only-first    ro:boot,vars  -"
-  "name-without-file  esp          delete"
-  "truncated-file     esp          truncate:8000"
-  "ahci-disk          esp@ahci     -"
-  "ide-disk           esp@ide      -"
-  "usb-disk           esp@usb      -"
-  "nvme-disk          esp@nvme     -"
-  "q35-sata-disk      esp@sata     -"
-  "mbr-esp            mbr:esp      -"
-  "whole-disk-fat     whole,esp@ide  -"
-  "filter-second-disk   esp,data            -"
-  "filter-connect-list  esp@ahci,data@ahci  -"
-  "filter-no-disk       esp,data            -"
+  "one-capsule        esp          -              both"
+  "several-capsules   esp          -              both"
+  "large-capsule      esp          -              both"
+  "second-volume      esp+data     move-to-data   both"
+  "read-only-first    ro:boot,vars  -             both"
+  "name-without-file  esp          delete         both"
+  "truncated-file     esp          truncate:8000  both"
+  "ahci-disk          esp@ahci     -              both"
+  "ide-disk           esp@ide      -              x86_64"
+  "usb-disk           esp@usb      -              both"
+  "nvme-disk          esp@nvme     -              both"
+  "q35-sata-disk      esp@sata     -              x86_64"
+  "virtio-mmio-disk   esp@mmio     -              aarch64"
+  "mbr-esp            mbr:esp      -              both"
+  "whole-disk-fat     whole,esp@ide   -           x86_64"
+  "whole-disk-fat     whole,esp@nvme  -           aarch64"
+  "filter-second-disk   esp,data            -   both"
+  "filter-connect-list  esp@ahci,data@ahci  -   both"
+  "filter-no-disk       esp,data            -   both"
 )
 
-# The scenarios that run on AArch64, where U-Boot's virt machine gives virtio
-# disks: the hand-off in its forms, not the storage kinds of the PC.
-aarch64_scenarios=(one-capsule several-capsules large-capsule name-without-file truncated-file)
-
 # The filter scenarios run a driver built with these settings. The texts are
-# the device paths of U-Boot 2023.01: its root node, then for a virtio disk a
-# vendor node holding the disk's number, for an AHCI disk a Scsi node of its port.
+# the device paths of U-Boot 2023.01, the same for x86-64 and arm64: its root
+# node, then for a virtio disk (PCI or MMIO) a vendor node holding the disk's
+# number, for an AHCI disk a Scsi node of its port.
 uboot_root='VenHw(e61d73b9-a384-4acc-aeab-82e828f3628b)'
 uboot_virtio=63293792-adf5-9325-b99f-4e0e455c1b1e
 declare -A volume_filter=(
@@ -245,6 +240,7 @@ attach_disk() {  # attach_disk IMAGE READONLY BUS N
   local drive="if=none,id=$id,format=raw,file=$image,readonly=$readonly"
   case $bus in
     virtio) drive_options+=(-drive "if=virtio,format=raw,file=$image,readonly=$readonly") ;;
+    mmio) drive_options+=(-drive "$drive" -device "virtio-blk-device,drive=$id") ;;
     ahci)
       [ "$number" -gt 0 ] || drive_options+=(-device ahci,id=ahci)
       drive_options+=(-drive "$drive" -device "ide-hd,drive=$id,bus=ahci.$number")
@@ -262,7 +258,8 @@ attach_disk() {  # attach_disk IMAGE READONLY BUS N
       drive_options+=(-drive "$drive" -device "nvme,drive=$id,serial=capsule$number")
       # The key stops the autoboot; the console may lose the first characters
       # of the next line, so that line is one that may fail.
-      console_input=$'\n\necho console ready\nnvme scan\nsetenv devnum 0\nrun nvme_boot\n'
+      [ "$architecture" = aarch64 ] ||
+        console_input=$'\n\necho console ready\nnvme scan\nsetenv devnum 0\nrun nvme_boot\n'
       ;;
     *)
       echo "unknown bus: $bus" >&2
@@ -295,9 +292,7 @@ boot() {  # boot N: runs QEMU until the consumer resets
   printf '%s' "$console_input" >"$dir/console-input.txt"
   timeout "$boot_limit" "$qemu_system" -machine "$machine" "${qemu_options[@]}" "${drive_options[@]}" \
     <"$dir/console-input.txt" >"$log" 2>"$dir/qemu$1.log" || status=$?
-  # QEMU for AArch64 warns when the processor waits for the reset to take
-  # effect with no timer running; that is how every boot ends.
-  grep -v '^qemu-system-aarch64: warning: icount sleep disabled and no active timers$' "$dir/qemu$1.log" >&2 || true
+  show_qemu_messages "$dir/qemu$1.log"
   local tenths=$((($(date +%s%N) - start) / 100000000))
   boot_seconds[$1]="$((tenths / 10)).$((tenths % 10))"
   boot_status[$1]=$status
@@ -641,10 +636,10 @@ build_host_tools
 
 wanted=("$@")
 [ "$demo" = true ] && wanted=(several-capsules)
-[ ${#wanted[@]} -gt 0 ] || [ "$architecture" = x86_64 ] || wanted=("${aarch64_scenarios[@]}")
 start=$(date +%s)
 for row in "${scenario_table[@]}"; do
-  read -r name layout change <<<"$row"
+  read -r name layout change architectures <<<"$row"
+  [ "$architectures" = both ] || [ "$architectures" = "$architecture" ] || continue
   if [ ${#wanted[@]} -gt 0 ] && [[ " ${wanted[*]} " != *" $name "* ]]; then continue; fi
   run_scenario "$name" "$layout" "$change"
 done

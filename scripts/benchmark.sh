@@ -2,9 +2,11 @@
 # Times the support routines (as the host build and as the firmware build
 # compiles them), the device path converter and capsule staging against their
 # peers, in a Release build without sanitizers (build/bench), and the driver
-# in U-Boot (firmware/uboot_cost.sh), and prints tables of ratios (ours /
-# peer) with the driver image's sizes. The tables are also kept in
-# build/bench/results/tables.md. Not part of scripts/test.sh.
+# in U-Boot for x86-64 and for QEMU's arm64 virt machine
+# (firmware/uboot_cost.sh), and prints tables of ratios (ours / peer) with the
+# driver image's sizes, the two architectures' U-Boot rows side by side. The
+# tables are also kept in build/bench/results/tables.md. Not part of
+# scripts/test.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,6 +16,7 @@ cmake -S . -B build/bench -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TY
 programs=(bench_support bench_support_firmware_codegen bench_devpath bench_staging)
 cmake --build build/bench --target "${programs[@]}"
 scripts/build-firmware.sh
+scripts/build-firmware.sh aarch64
 
 results=build/bench/results
 mkdir -p "$results"
@@ -24,4 +27,5 @@ for program in "${programs[@]}"; do
     --benchmark_out="$results/$program.json" --benchmark_out_format=json >/dev/null
 done
 firmware/uboot_cost.sh build/firmware "$results/uboot_cost.json" 5
+firmware/uboot_cost.sh --arch aarch64 build/firmware-aarch64 "$results/uboot_cost_aarch64.json" 5
 python3 benchmarks/ratio_table.py "$results" build/firmware/CapsuleFileStore.efi | tee "$results/tables.md"

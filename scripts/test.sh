@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
 # Runs every test: host tests under sanitizers (with the fault-injection sweeps
-# and power-loss runs of tests/reliability), each fuzz target briefly, then the
-# x86-64 firmware build, the two-boot scenarios in U-Boot (logs of each under
-# build/firmware/scenarios/) and the short power-cut campaign in U-Boot
-# (build/firmware/power-cuts/), then the AArch64 firmware build and its
-# scenarios in U-Boot for QEMU's arm64 virt machine
-# (build/firmware-aarch64/scenarios/). Longer fuzzing: scripts/fuzz-long.sh; more
-# power cuts: scripts/power-cuts-long.sh.
+# and power-loss runs of tests/reliability), each fuzz target briefly, then for
+# x86-64 and for QEMU's arm64 virt machine in turn the firmware build, the
+# two-boot scenarios in U-Boot (logs of each under build/firmware/scenarios/,
+# build/firmware-aarch64/scenarios/), the short power-cut campaign
+# (power-cuts/ beside them) and one run of the cost probe. Longer fuzzing:
+# scripts/fuzz-long.sh; more power cuts: scripts/power-cuts-long.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,19 +23,21 @@ scripts/fuzz-run.sh brief | tee build/fuzz-tests.log
 fuzz_passed=$(grep -c ', 0 findings$' build/fuzz/summary-brief.txt)
 scripts/reliability-report.sh
 
-scripts/build-firmware.sh
-firmware/uboot_test.sh build/firmware | tee build/firmware-tests.log
-# The scenarios' closing line counts the consumer's checks of every boot and the host's.
-firmware_passed=$(sed -n 's/^All scenarios: \([0-9]*\) passed, 0 failed$/\1/p' build/firmware-tests.log)
-# The short power-cut campaign; each cut that ends as it may counts as a test.
-firmware/power_cut_test.sh build/firmware | tee build/power-cut-tests.log
-cuts_passed=$(sed -n 's/^\([0-9]*\) cuts: .*, 0 wrong$/\1/p' build/power-cut-tests.log)
-# One run of the cost probe: each size staged and retrieved through the driver
-# and checked byte for byte; its figures are for scripts/benchmark.sh.
-firmware/uboot_cost.sh build/firmware build/firmware/cost/once.json 1
+firmware_passed=0
+for architecture in x86_64 aarch64; do
+  build=build/firmware
+  [ "$architecture" = x86_64 ] || build=build/firmware-$architecture
+  scripts/build-firmware.sh "$architecture"
+  firmware/uboot_test.sh --arch "$architecture" "$build" | tee "$build-tests.log"
+  # The scenarios' closing line counts the consumer's checks of every boot and the host's.
+  scenarios_passed=$(sed -n 's/^All \(aarch64 \)\{0,1\}scenarios: \([0-9]*\) passed, 0 failed$/\2/p' "$build-tests.log")
+  # The short power-cut campaign; each cut that ends as it may counts as a test.
+  firmware/power_cut_test.sh --arch "$architecture" "$build" | tee "$build-power-cuts.log"
+  cuts_passed=$(sed -n 's/^\([0-9]*\) cuts: .*, 0 wrong$/\1/p' "$build-power-cuts.log")
+  # One run of the cost probe: each size staged and retrieved through the
+  # driver and checked byte for byte; its figures are for scripts/benchmark.sh.
+  firmware/uboot_cost.sh --arch "$architecture" "$build" "$build/cost/once.json" 1
+  firmware_passed=$((firmware_passed + scenarios_passed + cuts_passed))
+done
 
-scripts/build-firmware.sh aarch64
-firmware/uboot_test.sh --arch aarch64 | tee build/firmware-aarch64-tests.log
-aarch64_passed=$(sed -n 's/^All aarch64 scenarios: \([0-9]*\) passed, 0 failed$/\1/p' build/firmware-aarch64-tests.log)
-
-echo "Total: $((host_passed + fuzz_passed + firmware_passed + cuts_passed + aarch64_passed)) passed, 0 failed"
+echo "Total: $((host_passed + fuzz_passed + firmware_passed)) passed, 0 failed"

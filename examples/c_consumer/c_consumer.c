@@ -1,13 +1,14 @@
 /*
  * Platform code in C that keeps two capsules across a reset through
- * CapsuleFileStoreProtocol, booted as \EFI\BOOT\BOOTX64.EFI by the U-Boot
- * test. It starts CapsuleFileStore.efi from its own volume (a firmware image
- * would carry the driver and dispatch it), installs the enabler protocol and
- * then, in the boot that finds no hand-off record, stages the capsules and
- * resets; in the boot after, retrieves them, compares them byte for byte with
- * what it staged, deletes the file and resets. Each step prints a line; the
- * last one reads "C consumer staging passed" or "C consumer retrieval
- * passed", FAILED instead of passed when a step went wrong.
+ * CapsuleFileStoreProtocol, booted as \EFI\BOOT\BOOTX64.EFI (on AArch64
+ * BOOTAA64.EFI) by the U-Boot test. It starts CapsuleFileStore.efi from its
+ * own volume (a firmware image would carry the driver and dispatch it),
+ * installs the enabler protocol and then, in the boot that finds no hand-off
+ * record, stages the capsules and resets; in the boot after, retrieves them,
+ * compares them byte for byte with what it staged, deletes the file and
+ * resets. Each step prints a line; the last one reads "C consumer staging
+ * passed" or "C consumer retrieval passed", FAILED instead of passed when a
+ * step went wrong.
  */
 #include "uefi_tables.h"
 

@@ -1,7 +1,8 @@
 /*
  * The UEFI base types this consumer builds on, written from the UEFI
- * specification's definitions for x86-64. A platform has a header of its own
- * that defines these names; capsule_file_store/protocol.h follows it.
+ * specification's definitions for x86-64 and AArch64, which agree but for the
+ * calling convention. A platform has a header of its own that defines these
+ * names; capsule_file_store/protocol.h follows it.
  * Valid C99 and later, and C++.
  */
 #ifndef C_CONSUMER_UEFI_BASE_H
@@ -25,7 +26,15 @@ typedef void VOID;
 typedef UINTN EFI_STATUS;
 typedef VOID *EFI_HANDLE;
 
+/* Firmware entry points take the Microsoft x64 convention on x86-64 and the
+ * processor's own on AArch64. */
+#if defined(__x86_64__)
 #define EFIAPI __attribute__((ms_abi))
+#elif defined(__aarch64__)
+#define EFIAPI
+#else
+#error "this consumer is written for x86-64 and AArch64 firmware"
+#endif
 
 #define EFI_ERROR_BIT 0x8000000000000000ULL
 #define EFI_ERROR(Status) (((Status) & EFI_ERROR_BIT) != 0)

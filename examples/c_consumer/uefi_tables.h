@@ -1,7 +1,8 @@
 /*
  * The service tables and protocols this consumer calls, written from the
- * UEFI specification's definitions for x86-64. Slots it never calls are
- * untyped pointers, so the layouts stay exact without more signatures.
+ * UEFI specification's definitions for x86-64 and AArch64, whose layouts are
+ * the same (64-bit pointers and UINTN). Slots it never calls are untyped
+ * pointers, so the layouts stay exact without more signatures.
  * C11.
  */
 #ifndef C_CONSUMER_UEFI_TABLES_H

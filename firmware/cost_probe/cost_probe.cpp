@@ -1,10 +1,10 @@
-// The cost probe: an EFI application booted as \EFI\BOOT\BOOTX64.EFI that
-// measures what the driver costs inside U-Boot, in the virtual time of QEMU's
-// instruction counting. It stages and retrieves one capsule through the
-// driver and moves the same bytes through the firmware's file protocol on the
-// same volume itself; one CopyMemory of the capsule is the yardstick for what
-// the driver adds. firmware/uboot_cost.sh boots it twice on fresh disks for
-// each size that \PROBE.TXT names (MiB):
+// The cost probe: an EFI application booted as \EFI\BOOT\BOOTX64.EFI (on
+// AArch64 BOOTAA64.EFI) that measures what the driver costs inside U-Boot, in
+// the virtual time of QEMU's instruction counting. It stages and retrieves
+// one capsule through the driver and moves the same bytes through the
+// firmware's file protocol on the same volume itself; one CopyMemory of the
+// capsule is the yardstick for what the driver adds. firmware/uboot_cost.sh
+// boots it twice on fresh disks for each size that \PROBE.TXT names (MiB):
 //   boot 1: RequestPrepareNew, SaveCapsules, the bytes written to
 //     \DIRECT.BIN, a buffer allocated and the copy, RequestCommit;
 //   boot 2: RequestLocateStored, LoadCapsules, \DIRECT.BIN read back, the

@@ -129,12 +129,6 @@ EFI_STATUS EFIAPI TimedOpenVolume(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL *This, EFI_FIL
 
 }  // namespace
 
-UINT64 Ticks() {
-  UINT32 Low, High;
-  asm volatile("rdtsc" : "=a"(Low), "=d"(High));
-  return static_cast<UINT64>(High) << 32 | Low;
-}
-
 VOID StartFirmwareCallTimer(EFI_SYSTEM_TABLE *SystemTable, EFI_SIMPLE_FILE_SYSTEM_PROTOCOL *Volume) {
   TimedSystem = SystemTable;
   TimedVolume = Volume;

@@ -5,10 +5,8 @@
 // besides, timed apart from them, does not.
 #pragma once
 
+#include "firmware/cost_probe/virtual_clock.h"
 #include "platform/uefi_services.h"
-
-// The time-stamp counter; under -icount it counts virtual nanoseconds.
-UINT64 Ticks();
 
 struct FirmwareCallTicks {
   UINT64 Files;      // OpenVolume of the timed volume and every call of a handle opened through it

@@ -7,7 +7,8 @@
 //                    start as call 1; without CALL all of them
 //         retrieval  retrieve and tell what was handed out
 //   CALL  stop the CPU once call CALL has returned, or with TICKS, when the
-//         local APIC timer started at the call's start has counted TICKS
+//         cut timer started at the call's start has counted TICKS
+//         (cut_timer.h)
 #pragma once
 
 #include "firmware/power_cut_consumer/cut_stories.h"

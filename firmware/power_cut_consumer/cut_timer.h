@@ -1,14 +1,17 @@
-// The power cut at an instant inside a driver call: a one-shot timer of the
-// local APIC whose interrupt stops the CPU, after which the host kills the
-// emulator. While the timer is armed the consumer's own interrupt table is
-// loaded and the legacy interrupt controllers are masked; any other
-// interrupt stops the CPU as well and says so.
+// The power cut at an instant inside a driver call: a one-shot timer whose
+// interrupt stops the CPU, after which the host kills the emulator. One unit
+// per processor: the local APIC timer on x86-64 (cut_timer_x86.cpp), the
+// architected timer's virtual timer through the GIC of QEMU's virt machine
+// on AArch64 (cut_timer_aarch64.cpp). While the timer is armed the consumer's
+// own interrupt or exception table is in place; any other interrupt, and on
+// AArch64 any exception, stops the CPU as well and says so.
 #pragma once
 
 #include "platform/uefi_types.h"
 
-// Starts the timer, which counts virtual nanoseconds; Ticks 0 only counts,
-// to measure a call.
+// Starts the timer, which counts in the virtual time of -icount (nanoseconds
+// on x86-64, the counter's ticks of CNTFRQ_EL0 on AArch64); Ticks 0 only
+// counts, to measure a call.
 VOID ArmCutTimer(UINT32 Ticks);
 
 // Stops the timer, gives the firmware back its interrupt state and returns
@@ -18,3 +21,6 @@ UINT32 DisarmCutTimer();
 // Prints Marker on a line of its own on the serial port and stops the CPU
 // for good.
 [[noreturn]] VOID StopForCut(const CHAR16 *Marker);
+
+// Stops the CPU for good with its interrupts masked (the processor's unit).
+[[noreturn]] VOID HaltProcessor();

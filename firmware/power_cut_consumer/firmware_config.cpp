@@ -1,27 +1,19 @@
 #include "firmware/power_cut_consumer/firmware_config.h"
 
+#include "firmware/power_cut_consumer/firmware_config_device.h"
+
 #pragma GCC poison std
 
 namespace {
 
-constexpr UINT16 SelectorPort = 0x510;
-constexpr UINT16 DataPort = 0x511;
 constexpr UINT16 SignatureItem = 0x0000;
 constexpr UINT16 DirectoryItem = 0x0019;
 constexpr UINTN ItemNameSize = 56;
 
-VOID Select(UINT16 Item) { asm volatile("outw %0, %1" : : "a"(Item), "Nd"(SelectorPort)); }
-
-UINT8 ReadByte() {
-  UINT8 Value;
-  asm volatile("inb %1, %0" : "=a"(Value) : "Nd"(DataPort));
-  return Value;
-}
-
 // The device's numbers are big-endian.
 UINT32 ReadBigEndian(UINTN Bytes) {
   UINT32 Value = 0;
-  for (UINTN Index = 0; Index < Bytes; ++Index) Value = Value << 8 | ReadByte();
+  for (UINTN Index = 0; Index < Bytes; ++Index) Value = Value << 8 | ReadConfigByte();
   return Value;
 }
 
@@ -36,9 +28,9 @@ bool SameName(const CHAR8 *Name, const CHAR8 (&Entry)[ItemNameSize]) {
 }  // namespace
 
 EFI_STATUS ReadFirmwareConfigItem(const CHAR8 *Name, CHAR8 *Buffer, UINTN Capacity, UINTN *Size) {
-  Select(SignatureItem);
-  if (ReadByte() != 'Q' || ReadByte() != 'E' || ReadByte() != 'M' || ReadByte() != 'U') return EFI_NOT_FOUND;
-  Select(DirectoryItem);
+  SelectConfigItem(SignatureItem);
+  if (ReadConfigByte() != 'Q' || ReadConfigByte() != 'E' || ReadConfigByte() != 'M' || ReadConfigByte() != 'U') return EFI_NOT_FOUND;
+  SelectConfigItem(DirectoryItem);
   UINT32 Count = ReadBigEndian(4);
   // Each entry: size (4 bytes), item (2), reserved (2), name (56), all read in turn.
   for (UINT32 Entry = 0; Entry < Count; ++Entry) {
@@ -46,11 +38,11 @@ EFI_STATUS ReadFirmwareConfigItem(const CHAR8 *Name, CHAR8 *Buffer, UINTN Capaci
     UINT16 Item = static_cast<UINT16>(ReadBigEndian(2));
     ReadBigEndian(2);
     CHAR8 EntryName[ItemNameSize];
-    for (CHAR8 &Character : EntryName) Character = static_cast<CHAR8>(ReadByte());
+    for (CHAR8 &Character : EntryName) Character = static_cast<CHAR8>(ReadConfigByte());
     if (!SameName(Name, EntryName)) continue;
     if (ItemSize > Capacity) return EFI_BUFFER_TOO_SMALL;
-    Select(Item);
-    for (UINT32 Index = 0; Index < ItemSize; ++Index) Buffer[Index] = static_cast<CHAR8>(ReadByte());
+    SelectConfigItem(Item);
+    for (UINT32 Index = 0; Index < ItemSize; ++Index) Buffer[Index] = static_cast<CHAR8>(ReadConfigByte());
     *Size = ItemSize;
     return EFI_SUCCESS;
   }

@@ -1,14 +1,15 @@
-// The consumer of the power-cut campaign, booted as \EFI\BOOT\BOOTX64.EFI.
-// It starts the driver beside it and plays one part of a story (see
-// cut_plan.h): an earlier boot that commits the story's previous set, the
-// boot at risk, whose power the host cuts, or the retrieval after the cut.
-// Every driver call is marked on the serial port, before it with
+// The consumer of the power-cut campaign, booted as \EFI\BOOT\BOOTX64.EFI (on
+// AArch64 BOOTAA64.EFI). It starts the driver beside it and plays one part of
+// a story (see cut_plan.h): an earlier boot that commits the story's previous
+// set, the boot at risk, whose power the host cuts, or the retrieval after
+// the cut. Every driver call is marked on the serial port, before it with
 //   CALL n NAME SET
 // and after it with
 //   DONE n NAME STATUS TICKS
-// (TICKS: the virtual nanoseconds it took). Where the plan cuts, the CPU
-// stops after "HALT" or "CUT timer", and the host kills the emulator. The
-// retrieval ends with
+// (TICKS: the cut timer's count of the virtual time it took, cut_timer.h).
+// Where the plan cuts, the CPU stops after "HALT" or "CUT timer" ("CUT other
+// interrupt" or "CUT exception" where something else stopped it), and the
+// host kills the emulator. The retrieval ends with
 //   OUTCOME previous|new|refused|other [what]
 //   RECORD gone|left
 // telling which set it was handed and whether the hand-off record is used up.

@@ -59,6 +59,7 @@ inline constexpr Scenario Scenarios[] = {
     {"filter-connect-list", 16, SizeList(FilterCapsules), Retrieval::CapsulesReturned},
     {"filter-no-disk", 17, SizeList(FilterCapsules), Retrieval::NothingStaged},
     {"capsule-stage", 18, SizeList(HostStagedCapsules), Retrieval::CapsulesReturned},
+    {"virtio-mmio-disk", 19, SizeList(StorageKindCapsules), Retrieval::CapsulesReturned},
 };
 
 constexpr UINTN MaximumScenarioCapsules = 4;  // room in the consumer's capsule lists
