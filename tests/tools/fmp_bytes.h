@@ -89,6 +89,14 @@ class Producers {
     }
   }
 
+  // A key Name with a certificate that Issuer's key signs.
+  void MakeIssued(const std::string &Name, const std::string &Issuer) {
+    Run("openssl", {"req", "-newkey", "rsa:2048", "-nodes", "-keyout", Key(Name), "-out", Scratch.File(Name + ".csr"),
+                    "-subj", "/CN=capsule signer " + Name});
+    Run("openssl", {"x509", "-req", "-in", Scratch.File(Name + ".csr"), "-CA", Certificate(Issuer), "-CAkey",
+                    Key(Issuer), "-set_serial", "2", "-days", "3650", "-out", Certificate(Name)});
+  }
+
   std::string Key(const std::string &Name) const { return Scratch.File(Name + ".key"); }
   std::string Certificate(const std::string &Name, bool Der = false) const {
     return Scratch.File(Name + (Der ? ".der" : ".crt"));

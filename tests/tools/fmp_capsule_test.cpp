@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <map>
 
 #include "tests/tools/fmp_bytes.h"
+#include "tests/tools/measured_system.h"
 #include "tests/tools/stage_world.h"
 
 namespace {
@@ -193,16 +193,6 @@ TEST(FmpCapsuleLayout, ReadsTheCapsulesMkeficapsuleMakes) {
     EXPECT_EQ(Made.SignedOffset + Made.SignedSize, Layout.FileSize);
   }
 }
-
-// Counts what the reading asks of the file, on plain Linux calls.
-class MeasuredSystem : public LinuxSystemCalls {
- public:
-  int Read(int Fd, void *Buffer, size_t Size, size_t *Done) override {
-    Largest = std::max(Largest, Size);
-    return LinuxSystemCalls::Read(Fd, Buffer, Size, Done);
-  }
-  size_t Largest = 0;
-};
 
 // A payload item of 256 MiB ahead of a second one: the check reads past it in
 // small pieces instead of holding it.

@@ -157,6 +157,8 @@ std::string VerifyFailure(PKCS7 *Signature, const TrustedCertificates &Trusted) 
   for (unsigned long Error; Reason.empty() && (Error = ERR_get_error_all(nullptr, nullptr, nullptr, &Data, &Flags)) != 0;) {
     if (ERR_GET_LIB(Error) != ERR_LIB_PKCS7) continue;
     std::string Detail = (Flags & ERR_TXT_STRING) != 0 && Data != nullptr ? Data : "";
+    const std::string Lead = "Verify error: ";
+    if (Detail.rfind(Lead, 0) == 0) Detail.erase(0, Lead.size());
     switch (ERR_GET_REASON(Error)) {
       case PKCS7_R_DIGEST_FAILURE:
         Reason = "the image is not what was signed: a byte of it, or its monotonic count, differs";
