@@ -61,9 +61,10 @@ TEST(CapsuleResults, ReadsEverySoundResultUpToCapsuleMax) {
        [](StageWorld &World) {
          PutIndex(World, "CapsuleMax", "Capsulexyz1");
          PutIndex(World, "CapsuleLast", "Capsule00001");
-         PutVariable(World, "Capsule0005", Result(FmpGuid, 0));
+         PutVariable(World, "Capsule0000", Result(FmpGuid, 0));
+         PutVariable(World, "Capsule0002", Result(FmpGuid, 0));  // after a gap, without CapsuleMax
        },
-       false, 0, false, {"Capsule0005"},
+       false, 0, false, {"Capsule0000"},
        {"CapsuleMax does not hold \"Capsule\" and four hexadecimal digits",
         "CapsuleLast does not hold \"Capsule\" and four hexadecimal digits"}},
       {__LINE__,

@@ -144,6 +144,8 @@ std::string ReadCapsuleResults(SystemCalls &Os, const Folder &Efivars, CapsuleRe
   if (Failure.empty()) {
     Failure = ReadIndexVariable(Os, Efivars, "CapsuleLast", &Results->LastKnown, &Results->Last, &Results->Faults);
   }
+  // Without CapsuleMax the firmware keeps no results; any there are were
+  // written from Capsule0000 on.
   UINT32 Highest = Results->MaxKnown ? Results->Max : HighestIndex;
   for (UINT32 Index = 0; Failure.empty() && Index <= Highest; ++Index) {
     CapsuleResult Result{};
@@ -151,6 +153,7 @@ std::string ReadCapsuleResults(SystemCalls &Os, const Folder &Efivars, CapsuleRe
     Result.Name = ResultVariableName(Result.Index);
     StoredVariable Variable;
     Failure = ReadVariable(Os, Efivars, VariableFile(Result.Name), &Variable);
+    if (!Variable.Exists && !Results->MaxKnown) break;
     if (!Failure.empty() || !Variable.Exists) continue;
     std::string Fault = ReadResult(Variable.Data, &Result);
     if (Fault.empty()) {

@@ -41,8 +41,9 @@ struct CapsuleResults {
   std::vector<std::string> Faults;     // each variable that is not sound, with why
 };
 
-// Reads CapsuleMax and CapsuleLast, then every result up to CapsuleMax (all
-// 65536 when it is not known). Empty, or the reading that failed.
+// Reads CapsuleMax and CapsuleLast, then every result up to CapsuleMax or,
+// when CapsuleMax is not known, those from Capsule0000 up to the first
+// missing one. Empty, or the reading that failed.
 std::string ReadCapsuleResults(SystemCalls &Os, const Folder &Efivars, CapsuleResults *Results);
 
 // "Capsule" and the index in four upper-case hexadecimal digits.
