@@ -56,7 +56,11 @@ TEST(CapsuleResults, ReadsEverySoundResultUpToCapsuleMax) {
          PutVariable(World, "Capsule000A", Result(FmpGuid, 0));
          PutVariable(World, "Capsule000B", Result(FmpGuid, 0));  // beyond CapsuleMax
        },
-       true, 0xA, false, {"Capsule000A"}, {}},
+       true,
+       0xA,
+       false,
+       {"Capsule000A"},
+       {}},
       {__LINE__,
        [](StageWorld &World) {
          PutIndex(World, "CapsuleMax", "Capsulexyz1");
@@ -64,7 +68,10 @@ TEST(CapsuleResults, ReadsEverySoundResultUpToCapsuleMax) {
          PutVariable(World, "Capsule0000", Result(FmpGuid, 0));
          PutVariable(World, "Capsule0002", Result(FmpGuid, 0));  // after a gap, without CapsuleMax
        },
-       false, 0, false, {"Capsule0000"},
+       false,
+       0,
+       false,
+       {"Capsule0000"},
        {"CapsuleMax does not hold \"Capsule\" and four hexadecimal digits",
         "CapsuleLast does not hold \"Capsule\" and four hexadecimal digits"}},
       {__LINE__,
@@ -77,7 +84,10 @@ TEST(CapsuleResults, ReadsEverySoundResultUpToCapsuleMax) {
          PutVariable(World, "Capsule0004", Result(FmpGuid, 0, {}, FmpFields(ImageTypeBytes, 1).substr(0, 30)));
          PutVariable(World, "Capsule0005", Result(FmpGuid, 0, {}, FmpFields(ImageTypeBytes, 1)));
        },
-       true, 7, false, {"Capsule0005"},
+       true,
+       7,
+       false,
+       {"Capsule0005"},
        {"Capsule0000: it holds 10 bytes, fewer than the 48 of a result",
         "Capsule0001: its VariableTotalSize 100 lies outside its 48 to 48 bytes",
         "Capsule0002: its VariableTotalSize 47 lies outside its 48 to 48 bytes",
@@ -105,8 +115,9 @@ TEST(CapsuleResults, GivesEachResultsFields) {
   PutIndex(World, "CapsuleLast", "Capsule0002");
   Time Later{2025, 1, 2, 3, 4, 5, 60};
   PutVariable(World, "Capsule0001", Result(FmpGuid, SecurityViolation, Later));
-  PutVariable(World, "Capsule0002",
-              Result(FmpGuid, 0, {2024, 13, 1, 0, 0, 0, 0x07FF}, FmpFields(ImageTypeBytes, 3, 1, "\\BIOS_230500.cap", "disk")));
+  PutVariable(
+      World, "Capsule0002",
+      Result(FmpGuid, 0, {2024, 13, 1, 0, 0, 0, 0x07FF}, FmpFields(ImageTypeBytes, 3, 1, "\\BIOS_230500.cap", "disk")));
   CapsuleResults Results = Read(World);
   EXPECT_EQ(Results.Last, 2);
   ASSERT_EQ(Results.Results.size(), 2u);

@@ -27,13 +27,15 @@ TEST(DriverPresence, PassesOnlyForTheDriversOwnVariable) {
   const Case Cases[] = {
       {__LINE__, Ours, 0, Verdict::Pass, "CapsuleFileStore.efi revision 0x1004 started in this boot"},
       {__LINE__, "", 0, Verdict::Fail,
-       "no " + RevisionPath + ": CapsuleFileStore.efi did not start in this boot, and nothing would hand a staging over"},
+       "no " + RevisionPath +
+           ": CapsuleFileStore.efi did not start in this boot, and nothing would hand a staging over"},
       {__LINE__, std::string("\x06\0\0\0\x03\x10\0\0", 8), 0, Verdict::Fail,
        "CapsuleFileStore.efi revision 0x1003 started in this boot, but this tool stages for revision 0x1004"},
       {__LINE__, std::string("\x07\0\0\0\x04\x10\0\0", 8), 0, Verdict::Fail,
        RevisionPath + " has attributes 0x00000007 and 4 bytes of data, not the driver's 0x00000006 and 4: something "
                       "else wrote it"},
-      {__LINE__, Ours + std::string(4, '\0'), 0, Verdict::Fail, RevisionPath + " has attributes 0x00000006 and 8 bytes"},
+      {__LINE__, Ours + std::string(4, '\0'), 0, Verdict::Fail,
+       RevisionPath + " has attributes 0x00000006 and 8 bytes"},
       {__LINE__, Ours, EACCES, Verdict::Fail, "opening " + RevisionPath + ": Permission denied"},
   };
   for (const Case &Test : Cases) {

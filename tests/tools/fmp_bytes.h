@@ -26,7 +26,7 @@ inline std::string Uint64Bytes(uint64_t Value) {
 
 // Offsets in a capsule of one payload item and no driver.
 constexpr size_t FmpVersionAt = 28, PayloadCountAt = 34, FirstOffsetAt = 36;
-constexpr size_t ItemAt = 44;  // its image header
+constexpr size_t ItemAt = 44;                                                                // its image header
 constexpr size_t ImageSizeAt = ItemAt + 24, SupportAt = ItemAt + 40, ImageAt = ItemAt + 48;  // version 3
 constexpr size_t DwLengthAt = ImageAt + 8, CertTypeAt = ImageAt + 16, CertDataAt = ImageAt + 32;
 
@@ -83,8 +83,8 @@ class Producers {
  public:
   Producers() {
     for (const char *Name : {"a", "b"}) {
-      Run("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", Key(Name), "-out",
-                      Certificate(Name), "-subj", std::string("/CN=capsule signer ") + Name, "-days", "3650"});
+      Run("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", Key(Name), "-out", Certificate(Name),
+                      "-subj", std::string("/CN=capsule signer ") + Name, "-days", "3650"});
       Run("openssl", {"x509", "-in", Certificate(Name), "-outform", "DER", "-out", Certificate(Name, true)});
     }
   }

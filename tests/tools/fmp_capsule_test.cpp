@@ -49,16 +49,15 @@ TEST(FmpCapsuleLayout, ChecksEveryHeaderAndSizeAgainstTheBytes) {
        "bytes, header version 3; unsigned: the image carries no authentication"},
       {__LINE__, FmpCapsule({ItemBytes(With(Sound, [](Item &P) { P.Version = 1; }))}), 2, Verdict::Pass, " image 1",
        "header version 1"},
-      {__LINE__, FmpCapsule({ItemBytes(With(Sound, [](Item &P) { P.Version = 2, P.Instance = 7; }))}), 2,
-       Verdict::Pass, " image 1", "hardware instance 7"},
+      {__LINE__, FmpCapsule({ItemBytes(With(Sound, [](Item &P) { P.Version = 2, P.Instance = 7; }))}), 2, Verdict::Pass,
+       " image 1", "hardware instance 7"},
       {__LINE__, FmpCapsule({ItemBytes(Sound), ItemBytes(With(Sound, [](Item &P) { P.VendorCode = "VC"; }))}, {"DRV"}),
        3, Verdict::Pass, " image 2", "vendor code 2 bytes"},
       {__LINE__, SignedCapsule, 2, Verdict::Pass, " image 1",
        "signed: monotonic count 5, a PKCS#7 signature of 3 bytes over 4 bytes"},
       // The authentication's form alone tells of it before version 3.
-      {__LINE__,
-       FmpCapsule({ItemBytes(With(Signed, [](Item &P) { P.Version = 1; }))}),
-       2, Verdict::Pass, " image 1", "signed: monotonic count 5"},
+      {__LINE__, FmpCapsule({ItemBytes(With(Signed, [](Item &P) { P.Version = 1; }))}), 2, Verdict::Pass, " image 1",
+       "signed: monotonic count 5"},
       {__LINE__, Capsule(0x40, '\x11'), 1, Verdict::Pass, "",
        "capsule GUID 11111111-1111-1111-1111-111111111111, 64 bytes; not a firmware-management capsule"},
 
@@ -90,8 +89,9 @@ TEST(FmpCapsuleLayout, ChecksEveryHeaderAndSizeAgainstTheBytes) {
        "its image header has version 4, not 1 to 3"},
       {__LINE__, Patched(SoundCapsule, ItemAt, Uint32Bytes(0)), 2, Verdict::Fail, " image 1",
        "its image header has version 0"},
-      {__LINE__, Patched(FmpCapsule({ItemBytes(With(Sound, [](Item &P) { P.Version = 2, P.Image = ""; }))}), ItemAt,
-                         Uint32Bytes(3)),
+      {__LINE__,
+       Patched(FmpCapsule({ItemBytes(With(Sound, [](Item &P) { P.Version = 2, P.Image = ""; }))}), ItemAt,
+               Uint32Bytes(3)),
        2, Verdict::Fail, " image 1", "its 40 bytes cannot hold the 48 of a version 3 image header"},
       {__LINE__, Patched(SoundCapsule, ImageSizeAt, Uint32Bytes(10)), 2, Verdict::Fail, " image 1",
        "its header (48), image (10) and vendor code (0) make 58 bytes, but the item spans 57"},
@@ -141,7 +141,10 @@ TEST(FmpCapsuleLayout, AFileThatCannotBeReadIsAFailedLine) {
   const Case Cases[] = {
       {__LINE__, "/capsules/none.cap", {}, "opening capsule /capsules/none.cap: No such file or directory"},
       {__LINE__, "/capsules", {}, "capsule /capsules is not a regular file"},
-      {__LINE__, "/capsules/x.cap", {{"Read /capsules/x.cap", EIO}}, "reading capsule /capsules/x.cap: Input/output error"},
+      {__LINE__,
+       "/capsules/x.cap",
+       {{"Read /capsules/x.cap", EIO}},
+       "reading capsule /capsules/x.cap: Input/output error"},
   };
   for (const Case &Test : Cases) {
     SCOPED_TRACE(Test.Line);

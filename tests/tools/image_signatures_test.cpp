@@ -28,9 +28,11 @@ std::string SignatureOf(const std::string &Capsule) {
 
 // The capsule with CertData replaced and its sizes made to fit.
 std::string WithSignature(const std::string &Capsule, const std::string &Signature) {
-  std::string Bytes = Capsule.substr(0, CertDataAt) + Signature + Capsule.substr(DwLengthAt + Uint32At(Capsule, DwLengthAt));
+  std::string Bytes =
+      Capsule.substr(0, CertDataAt) + Signature + Capsule.substr(DwLengthAt + Uint32At(Capsule, DwLengthAt));
   uint32_t Change = static_cast<uint32_t>(Signature.size() - SignatureOf(Capsule).size());
-  for (size_t At : {size_t{24}, ImageSizeAt, DwLengthAt}) Bytes = Patched(Bytes, At, Uint32Bytes(Uint32At(Bytes, At) + Change));
+  for (size_t At : {size_t{24}, ImageSizeAt, DwLengthAt})
+    Bytes = Patched(Bytes, At, Uint32Bytes(Uint32At(Bytes, At) + Change));
   return Bytes;
 }
 
@@ -75,7 +77,8 @@ TEST_F(ImageSignatures, VerifyWithTheSignersCertificateOnly) {
   const auto CertificateA = [](ImageSignatures &T) { return T.Make.Certificate("a"); };
   // The signed capsule with one bit changed, at the offset Where gives for it.
   const auto Damaged = [](size_t (*Where)(const std::string &)) {
-    return [Where](ImageSignatures &T) { return T.Make.Scratch.Write("damaged.cap", Flipped(T.Signed, Where(T.Signed))); };
+    return
+        [Where](ImageSignatures &T) { return T.Make.Scratch.Write("damaged.cap", Flipped(T.Signed, Where(T.Signed))); };
   };
   const Case Cases[] = {
       {__LINE__, SignedOne, CertificateA, Verdict::Pass,
@@ -84,7 +87,8 @@ TEST_F(ImageSignatures, VerifyWithTheSignersCertificateOnly) {
        "over 3003 bytes and monotonic count 5"},
       {__LINE__, SignedOne,
        [](ImageSignatures &T) {
-         return T.Make.Scratch.Write("bundle.crt", ReadText(T.Make.Certificate("b")) + ReadText(T.Make.Certificate("a")));
+         return T.Make.Scratch.Write("bundle.crt",
+                                     ReadText(T.Make.Certificate("b")) + ReadText(T.Make.Certificate("a")));
        },
        Verdict::Pass, "signed by CN=capsule signer a"},
       {__LINE__, SignedOne, [](ImageSignatures &T) { return T.Make.Certificate("b"); }, Verdict::Fail,

@@ -100,7 +100,7 @@ TEST(ResourceTable, EachTargetIsMatchedToItsEntry) {
   struct Case {
     int Line;
     std::string Capsule;
-    std::vector<std::string> Classes;  // of the entries; none: no table
+    std::vector<std::string> Classes;                    // of the entries; none: no table
     std::vector<std::pair<Verdict, std::string>> Lines;  // each verdict, and a part of its reason
   };
   const Case Cases[] = {
@@ -136,7 +136,8 @@ TEST(ResourceTable, EachTargetIsMatchedToItsEntry) {
   for (const Case &Test : Cases) {
     SCOPED_TRACE(Test.Line);
     StageWorld World;
-    for (size_t Index = 0; Index < Test.Classes.size(); ++Index) PutEntry(World, static_cast<int>(Index), {Test.Classes[Index]});
+    for (size_t Index = 0; Index < Test.Classes.size(); ++Index)
+      PutEntry(World, static_cast<int>(Index), {Test.Classes[Index]});
     ResourceTable Table;
     ASSERT_EQ(ReadResourceTable(World.Os, "/sys", &Table), "");
     CapsuleLayout Layout = ReadCapsuleLayout(World.Os, World.PutCapsule("x.cap", Test.Capsule));

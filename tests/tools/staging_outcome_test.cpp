@@ -38,8 +38,11 @@ struct Staging {
 
   void Stage() {
     std::vector<CapsuleLayout> Layouts = {
-        ReadCapsuleLayout(World.Os, World.PutCapsule("a.cap", FmpCapsule({ItemBytes({}), ItemBytes({3, OtherGuidBytes, 1, 0, 0, "B", ""})}))),
-        ReadCapsuleLayout(World.Os, World.PutCapsule("b.cap", FmpCapsule({ItemBytes({3, ThirdType, 1, 0, 0, "C", ""})}))),
+        ReadCapsuleLayout(
+            World.Os,
+            World.PutCapsule("a.cap", FmpCapsule({ItemBytes({}), ItemBytes({3, OtherGuidBytes, 1, 0, 0, "B", ""})}))),
+        ReadCapsuleLayout(World.Os,
+                          World.PutCapsule("b.cap", FmpCapsule({ItemBytes({3, ThirdType, 1, 0, 0, "C", ""})}))),
         ReadCapsuleLayout(World.Os, World.PutCapsule("c.cap", Capsule(0x40, '\x11'))),
     };
     ResourceTable Table;
@@ -99,34 +102,42 @@ TEST(StagingOutcome, EachCapsuleIsAppliedFailedOrNotProcessed) {
   const Step Nothing = [](StageWorld &) {};
   struct Case {
     int Line;
-    Step Before;  // what there was at the staging
-    Step After;   // what the firmware did at the reboot
+    Step Before;                        // what there was at the staging
+    Step After;                         // what the firmware did at the reboot
     std::vector<std::string> Outcomes;  // of a.cap, b.cap and c.cap
   };
   const Case Cases[] = {
       {__LINE__, Nothing, Nothing, {"not processed", "not processed", "not processed"}},
       // Several capsules, mixed results.
-      {__LINE__, Nothing,
+      {__LINE__,
+       Nothing,
        Results({FmpResult(0, ImageTypeBytes), FmpResult(0, OtherGuidBytes), FmpResult(SecurityViolation, ThirdType),
                 Result(CGuid, 0, AfterStaging)}),
        {"applied", "failed: Security Violation", "applied"}},
       // Results without firmware-management fields, as U-Boot writes them,
       // go to the capsules in the order the firmware wrote them.
-      {__LINE__, Nothing,
+      {__LINE__,
+       Nothing,
        Results({Result(FmpGuid, 0, AfterStaging), Result(FmpGuid, Aborted, AfterStaging), Result(CGuid, Aborted)}),
        {"applied", "failed: Aborted", "failed: Aborted"}},
       // Written round from CapsuleLast: Capsule0003 before Capsule0000.
-      {__LINE__, Nothing,
+      {__LINE__,
+       Nothing,
        Results({Result(FmpGuid, Aborted, AfterStaging), "", "", Result(FmpGuid, 0, AfterStaging)}, "Capsule0003",
                "Capsule0000"),
        {"applied", "failed: Aborted", "not processed"}},
-      {__LINE__, Nothing, Results({FmpResult(0, ImageTypeBytes)}),
+      {__LINE__,
+       Nothing,
+       Results({FmpResult(0, ImageTypeBytes)}),
        {"failed: 1 of its 2 images not processed", "not processed", "not processed"}},
       // Stale: results that the staging saw, unchanged.
-      {__LINE__, Results({FmpResult(0, ImageTypeBytes), FmpResult(0, OtherGuidBytes), Result(CGuid, 0)}), Nothing,
+      {__LINE__,
+       Results({FmpResult(0, ImageTypeBytes), FmpResult(0, OtherGuidBytes), Result(CGuid, 0)}),
+       Nothing,
        {"not processed", "not processed", "not processed"}},
       // Stale: processed more than a day before the staging, whatever the zone.
-      {__LINE__, Nothing,
+      {__LINE__,
+       Nothing,
        Results({FmpResult(0, ImageTypeBytes, DaysBefore), FmpResult(0, OtherGuidBytes, DaysBefore),
                 Result(CGuid, 0, DaysBefore)}),
        {"not processed", "not processed", "not processed"}},
@@ -134,15 +145,25 @@ TEST(StagingOutcome, EachCapsuleIsAppliedFailedOrNotProcessed) {
       // and not there at the staging: the staging's.
       {__LINE__, Nothing, Results({Result(CGuid, 0, HoursBefore)}), {"not processed", "not processed", "applied"}},
       // The index the staging saw, written anew.
-      {__LINE__, Results({Result(CGuid, Aborted, DaysBefore)}), Results({Result(CGuid, 0, AfterStaging)}),
+      {__LINE__,
+       Results({Result(CGuid, Aborted, DaysBefore)}),
+       Results({Result(CGuid, 0, AfterStaging)}),
        {"not processed", "not processed", "applied"}},
       // The resource table's last attempt, when it changed since the staging.
       {__LINE__, Entries(4, 0), Entries(5, 0), {"not processed", "applied", "not processed"}},
-      {__LINE__, Entries(4, 0), Entries(5, 5), {"not processed", "failed: LAST_ATTEMPT_STATUS_ERROR_AUTH_ERROR", "not processed"}},
+      {__LINE__,
+       Entries(4, 0),
+       Entries(5, 5),
+       {"not processed", "failed: LAST_ATTEMPT_STATUS_ERROR_AUTH_ERROR", "not processed"}},
       {__LINE__, Entries(4, 0), Entries(4, 0), {"not processed", "not processed", "not processed"}},
-      {__LINE__, Nothing, Entries(5, 0), {"not processed", "not processed", "not processed"}},  // no entry at the staging
+      {__LINE__,
+       Nothing,
+       Entries(5, 0),
+       {"not processed", "not processed", "not processed"}},  // no entry at the staging
       // A result of its own outweighs the table.
-      {__LINE__, Entries(4, 0), Both(Entries(5, 0), Results({"", "", FmpResult(Aborted, ThirdType)})),
+      {__LINE__,
+       Entries(4, 0),
+       Both(Entries(5, 0), Results({"", "", FmpResult(Aborted, ThirdType)})),
        {"not processed", "failed: Aborted", "not processed"}},
   };
   for (const Case &Test : Cases) {

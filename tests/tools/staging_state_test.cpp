@@ -26,7 +26,9 @@ const std::string Temporary = StatePath + ".tmp";
 // capsule, whose path needs escaping, with a table entry and a result before.
 StagingState SampleState(StageWorld &World) {
   std::vector<CapsuleLayout> Layouts = {
-      ReadCapsuleLayout(World.Os, World.PutCapsule("fw.cap", FmpCapsule({ItemBytes({}), ItemBytes({3, OtherGuidBytes, 2, 9, 0, "B", ""})}))),
+      ReadCapsuleLayout(
+          World.Os,
+          World.PutCapsule("fw.cap", FmpCapsule({ItemBytes({}), ItemBytes({3, OtherGuidBytes, 2, 9, 0, "B", ""})}))),
       ReadCapsuleLayout(World.Os, World.PutCapsule("odd name%\n.cap", Capsule(0x40, '\x11'))),
   };
   PutEntry(World, 0, {fmp_bytes::ImageType});
@@ -75,9 +77,12 @@ TEST(StagingState, ComesBackAsItWasWritten) {
 }
 
 TEST(StagingState, IsReplacedWholeOrNotAtAll) {
-  const std::vector<std::string> Steps = {"Open " + Temporary,  "Write " + Temporary,
-                                          "Flush " + Temporary, "Close " + Temporary,
-                                          "Rename " + Temporary + " staging", "Flush " + StateFolder};
+  const std::vector<std::string> Steps = {"Open " + Temporary,
+                                          "Write " + Temporary,
+                                          "Flush " + Temporary,
+                                          "Close " + Temporary,
+                                          "Rename " + Temporary + " staging",
+                                          "Flush " + StateFolder};
   struct Case {
     int Line;
     std::string Failing;  // a call, as logged
@@ -146,7 +151,8 @@ TEST(StagingState, ADamagedFileIsReportedAndNotTrusted) {
       {__LINE__, Replaced("capsule 6DCBD5ED", "capsule 6DCBD5EX"), "line 4 is not a readable capsule line"},
       {__LINE__, Replaced("image 3673B45D", "image 3673B45D-6A7C-46F3-9E60-ADABB03F7937 1 0\nimage 3673B45D"),
        ""},  // a third image is still a sound line
-      {__LINE__, Replaced("image 3673B45D-6A7C-46F3-9E60-ADABB03F7937 1 0", "image 3673B45D-6A7C-46F3-9E60-ADABB03F7937 256 0"),
+      {__LINE__,
+       Replaced("image 3673B45D-6A7C-46F3-9E60-ADABB03F7937 1 0", "image 3673B45D-6A7C-46F3-9E60-ADABB03F7937 256 0"),
        "line 5 is not a readable image line"},
       {__LINE__, Replaced("result 0003 ", "result 03 "), "is not a readable result line"},
       {__LINE__, Replaced("result 0003 30", "result 0003 3"), "is not a readable result line"},

@@ -128,8 +128,8 @@ std::string ResultVariableName(UINT16 Index) {
 
 std::string TimeText(const EFI_TIME &Time) {
   char Text[48];
-  snprintf(Text, sizeof(Text), "%04u-%02u-%02u %02u:%02u:%02u", Time.Year, Time.Month, Time.Day, Time.Hour,
-           Time.Minute, Time.Second);
+  snprintf(Text, sizeof(Text), "%04u-%02u-%02u %02u:%02u:%02u", Time.Year, Time.Month, Time.Day, Time.Hour, Time.Minute,
+           Time.Second);
   if (Time.TimeZone == EFI_UNSPECIFIED_TIMEZONE) return Text;
   int Zone = Time.TimeZone < 0 ? -Time.TimeZone : Time.TimeZone;
   char Offset[16];

@@ -17,7 +17,8 @@ CheckLine CheckDriverPresence(SystemCalls &Os, const Folder &Efivars) {
   if (!Failure.empty()) {
     Line.Reason = Failure;
   } else if (!Variable.Exists) {
-    Line.Reason = "no " + Path + ": CapsuleFileStore.efi did not start in this boot, and nothing would hand a staging over";
+    Line.Reason =
+        "no " + Path + ": CapsuleFileStore.efi did not start in this boot, and nothing would hand a staging over";
   } else if (Variable.Attributes != CAPSULE_REVISION_VARIABLE_ATTRIBUTES || Variable.Data.size() != sizeof(UINT32)) {
     Line.Reason = Path + " has attributes " + HexNumber(Variable.Attributes, 8) + " and " +
                   std::to_string(Variable.Data.size()) + " bytes of data, not the driver's " +

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "tools/capsule_stage/sequential_file.h"
 #include "platform/uefi_services.h"
+#include "tools/capsule_stage/sequential_file.h"
 #include "tools/capsule_stage/update_formats.h"
 #include "tools/common/host_text.h"
 
@@ -26,8 +26,8 @@ std::string ReadInto(SequentialFile &File, Layout *Fields) {
 // The faults of the capsule header, or "".
 std::string ReadCapsuleHeader(SequentialFile &File, CapsuleLayout *Layout) {
   if (File.Size() < sizeof(EFI_CAPSULE_HEADER)) {
-    return "it holds " + Count(File.Size(), "byte") + ", fewer than the " +
-           std::to_string(sizeof(EFI_CAPSULE_HEADER)) + " of a capsule header";
+    return "it holds " + Count(File.Size(), "byte") + ", fewer than the " + std::to_string(sizeof(EFI_CAPSULE_HEADER)) +
+           " of a capsule header";
   }
   std::string Failure = ReadInto(File, &Layout->Header);
   if (!Failure.empty()) return Failure;
@@ -45,8 +45,9 @@ std::string ReadCapsuleHeader(SequentialFile &File, CapsuleLayout *Layout) {
 }
 
 std::string ItemName(const CapsuleLayout &Layout, size_t Position) {
-  return Position < Layout.EmbeddedDriverCount ? "embedded driver " + std::to_string(Position + 1)
-                                               : "payload item " + std::to_string(Position - Layout.EmbeddedDriverCount + 1);
+  return Position < Layout.EmbeddedDriverCount
+             ? "embedded driver " + std::to_string(Position + 1)
+             : "payload item " + std::to_string(Position - Layout.EmbeddedDriverCount + 1);
 }
 
 // The firmware-management header and the offset list, each offset checked to
@@ -107,8 +108,8 @@ std::string ReadAuthentication(SequentialFile &File, FmpImage *Image) {
     std::string Failure = ReadInto(File, &Authentication);
     if (!Failure.empty()) return Failure;
   } else if (Declared) {
-    return "it declares authentication, but its image of " + Count(Image->ImageSize, "byte") +
-           " cannot hold the " + std::to_string(sizeof(Authentication)) + " of its header";
+    return "it declares authentication, but its image of " + Count(Image->ImageSize, "byte") + " cannot hold the " +
+           std::to_string(sizeof(Authentication)) + " of its header";
   }
   const WIN_CERTIFICATE &Certificate = Authentication.AuthInfo.Hdr;
   bool Present = Certificate.wRevision == WIN_CERT_REVISION && Certificate.wCertificateType == WIN_CERT_TYPE_EFI_GUID;
@@ -128,8 +129,8 @@ std::string ReadAuthentication(SequentialFile &File, FmpImage *Image) {
            std::to_string(Length) + " bytes) reaches past its image of " + Count(Image->ImageSize, "byte");
   }
   if (!SameGuid(Authentication.AuthInfo.CertType, EfiCertTypePkcs7Guid)) {
-    return "its certificate type " + GuidText(Authentication.AuthInfo.CertType) +
-           " is not EFI_CERT_TYPE_PKCS7_GUID " + GuidText(EfiCertTypePkcs7Guid);
+    return "its certificate type " + GuidText(Authentication.AuthInfo.CertType) + " is not EFI_CERT_TYPE_PKCS7_GUID " +
+           GuidText(EfiCertTypePkcs7Guid);
   }
   if (Length == sizeof(WIN_CERTIFICATE_UEFI_GUID)) return "its certificate holds no signature";
   UINT64 ImageStart = File.Position() - sizeof(Authentication);
@@ -182,8 +183,8 @@ std::string ReadPayloadItem(SequentialFile &File, UINT64 Start, UINT64 End, FmpI
   UINT64 Declared = UINT64{HeaderSize} + Header.UpdateImageSize + Header.UpdateVendorCodeSize;
   if (Declared != Span) {
     return "its header (" + std::to_string(HeaderSize) + "), image (" + std::to_string(Header.UpdateImageSize) +
-           ") and vendor code (" + std::to_string(Header.UpdateVendorCodeSize) + ") make " +
-           Count(Declared, "byte") + ", but the item spans " + std::to_string(Span);
+           ") and vendor code (" + std::to_string(Header.UpdateVendorCodeSize) + ") make " + Count(Declared, "byte") +
+           ", but the item spans " + std::to_string(Span);
   }
   if (Header.UpdateImageIndex == 0) return "its UpdateImageIndex is 0; the firmware numbers its images from 1";
   return ReadAuthentication(File, Image);
@@ -195,8 +196,7 @@ std::string CapsuleSummary(const CapsuleLayout &Layout) {
            "; not a firmware-management capsule, so only its header is checked";
   }
   return "firmware-management capsule of " + Count(Layout.FileSize, "byte") + ": " +
-         Count(Layout.EmbeddedDriverCount, "embedded driver") + ", " +
-         Count(Layout.PayloadItemCount, "payload item");
+         Count(Layout.EmbeddedDriverCount, "embedded driver") + ", " + Count(Layout.PayloadItemCount, "payload item");
 }
 
 // Reads what follows the capsule header into Layout, its lines included.

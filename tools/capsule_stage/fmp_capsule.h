@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/uefi_types.h"
 #include "tools/capsule_stage/check_line.h"
 #include "tools/capsule_stage/system_calls.h"
-#include "platform/uefi_types.h"
 
 struct FmpImage {
-  unsigned Item;            // 1 for the first payload item
-  UINT64 Offset;            // of its image header in the file
-  UINT32 HeaderVersion;     // 1 to 3
+  unsigned Item;         // 1 for the first payload item
+  UINT64 Offset;         // of its image header in the file
+  UINT32 HeaderVersion;  // 1 to 3
   EFI_GUID ImageTypeId;
   UINT8 ImageIndex;
   UINT64 HardwareInstance;  // 0 before version 2
@@ -34,7 +34,7 @@ struct FmpImage {
   UINT32 CertificateLength;  // WIN_CERTIFICATE dwLength
   UINT64 SignatureOffset;    // of CertData in the file
   UINT32 SignatureSize;
-  UINT64 SignedOffset;       // of the image data after the authentication
+  UINT64 SignedOffset;  // of the image data after the authentication
   UINT32 SignedSize;
 };
 

@@ -154,7 +154,8 @@ std::string VerifyFailure(PKCS7 *Signature, const TrustedCertificates &Trusted) 
   std::string Reason;
   const char *Data = nullptr;
   int Flags = 0;
-  for (unsigned long Error; Reason.empty() && (Error = ERR_get_error_all(nullptr, nullptr, nullptr, &Data, &Flags)) != 0;) {
+  for (unsigned long Error;
+       Reason.empty() && (Error = ERR_get_error_all(nullptr, nullptr, nullptr, &Data, &Flags)) != 0;) {
     if (ERR_GET_LIB(Error) != ERR_LIB_PKCS7) continue;
     std::string Detail = (Flags & ERR_TXT_STRING) != 0 && Data != nullptr ? Data : "";
     const std::string Lead = "Verify error: ";

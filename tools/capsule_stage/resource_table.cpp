@@ -68,7 +68,8 @@ std::string ParseNumber(const std::string &Path, const std::string &Text, int Ba
 
 std::string ParseGuid(const std::string &Path, const std::string &Text, EFI_GUID *Guid) {
   std::optional<std::u16string> Wide = Utf8ToUcs2(Text);
-  if (Wide && Wide->size() == 36 && ParseGuidText(reinterpret_cast<const CHAR16 *>(Wide->c_str()), Guid) == EFI_SUCCESS) {
+  if (Wide && Wide->size() == 36 &&
+      ParseGuidText(reinterpret_cast<const CHAR16 *>(Wide->c_str()), Guid) == EFI_SUCCESS) {
     return "";
   }
   return Path + " holds \"" + Text + "\", not a GUID";

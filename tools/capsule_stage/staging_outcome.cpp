@@ -58,7 +58,8 @@ TargetOutcome FromResourceTable(TargetOutcome Target, const StagingState &State,
     if (SameGuid(Noted.FwClass, Target.Target)) Before = &Noted;
   }
   if (Entry == nullptr || Before == nullptr ||
-      (Entry->LastAttemptVersion == Before->LastAttemptVersion && Entry->LastAttemptStatus == Before->LastAttemptStatus)) {
+      (Entry->LastAttemptVersion == Before->LastAttemptVersion &&
+       Entry->LastAttemptStatus == Before->LastAttemptStatus)) {
     return Target;
   }
   bool Applied = Entry->LastAttemptStatus == LastAttemptStatusSuccess;
@@ -91,8 +92,8 @@ class ResultClaims {
   std::set<const CapsuleResult *> Claimed;
 };
 
-std::vector<TargetOutcome> JudgeTargets(const StagedCapsule &Capsule, const StagingState &State,
-                                        ResultClaims &Claims, const ResourceTable &Table) {
+std::vector<TargetOutcome> JudgeTargets(const StagedCapsule &Capsule, const StagingState &State, ResultClaims &Claims,
+                                        const ResourceTable &Table) {
   TargetOutcome Unknown{Capsule.CapsuleGuid, 0, Outcome::NotProcessed, "", "", false, {}};
   std::vector<TargetOutcome> Targets;
   for (const StagedImage &Image : Capsule.Images) {
@@ -108,8 +109,8 @@ std::vector<TargetOutcome> JudgeTargets(const StagedCapsule &Capsule, const Stag
   if (Capsule.Images.empty()) Targets.push_back(Unknown);
   // A result of the capsule as a whole, without firmware-management fields,
   // stands for each of its targets that has none of its own.
-  bool Open = std::any_of(Targets.begin(), Targets.end(),
-                          [](const TargetOutcome &Target) { return Target.Source.empty(); });
+  bool Open =
+      std::any_of(Targets.begin(), Targets.end(), [](const TargetOutcome &Target) { return Target.Source.empty(); });
   const CapsuleResult *Whole = !Open ? nullptr : Claims.Claim([&](const CapsuleResult &Found) {
     return !Found.Fmp && SameGuid(Found.CapsuleGuid, Capsule.CapsuleGuid);
   });

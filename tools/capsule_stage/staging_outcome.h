@@ -21,8 +21,8 @@ enum class Outcome { Applied, Failed, NotProcessed };
 // What is known of one target: a payload image of a firmware-management
 // capsule, or another capsule as a whole.
 struct TargetOutcome {
-  EFI_GUID Target;     // the image type, or the capsule's GUID
-  UINT8 ImageIndex;    // 0 for a capsule as a whole
+  EFI_GUID Target;   // the image type, or the capsule's GUID
+  UINT8 ImageIndex;  // 0 for a capsule as a whole
   Outcome Result;
   std::string Status;  // what failed: an EFI_STATUS name or a last attempt status name
   std::string Source;  // where the outcome was read: "Capsule0003, processed 2024-05-06 23:05:09"; empty when none

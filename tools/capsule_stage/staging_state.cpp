@@ -72,13 +72,10 @@ bool ReadGuid(const std::string &Text, EFI_GUID *Guid) {
          ParseGuidText(reinterpret_cast<const CHAR16 *>(Wide->c_str()), Guid) == EFI_SUCCESS;
 }
 
+// The bytes' digits without HexBytes' blanks, which separate fields here.
 std::string HexText(const std::vector<UINT8> &Bytes) {
-  std::string Text;
-  char Digits[3];
-  for (UINT8 Byte : Bytes) {
-    snprintf(Digits, sizeof(Digits), "%02X", Byte);
-    Text += Digits;
-  }
+  std::string Text = HexBytes(Bytes.data(), Bytes.size());
+  Text.erase(std::remove(Text.begin(), Text.end(), ' '), Text.end());
   return Text;
 }
 
@@ -92,7 +89,8 @@ bool ReadHex(const std::string &Text, size_t Size, std::vector<UINT8> *Bytes) {
 }
 
 std::string StateText(const StagingState &State) {
-  std::string Text = FirstLine + "\nstaged-at " + std::to_string(State.StagedAt) + "\nfile " + Escaped(State.FileName) + "\n";
+  std::string Text =
+      FirstLine + "\nstaged-at " + std::to_string(State.StagedAt) + "\nfile " + Escaped(State.FileName) + "\n";
   for (const StagedCapsule &Capsule : State.Capsules) {
     Text += "capsule " + GuidText(Capsule.CapsuleGuid) + " " + std::to_string(Capsule.Size) + " " +
             Escaped(Capsule.Path) + "\n";
@@ -169,8 +167,8 @@ struct LineKind {
   bool Once;
 };
 constexpr LineKind LineKinds[] = {
-    {"staged-at", 1, ReadTime, true},   {"file", 1, ReadFileName, true}, {"capsule", 3, ReadCapsule, false},
-    {"image", 3, ReadImage, false},     {"target", 3, ReadTarget, false}, {"result", 2, ReadResult, false},
+    {"staged-at", 1, ReadTime, true}, {"file", 1, ReadFileName, true},  {"capsule", 3, ReadCapsule, false},
+    {"image", 3, ReadImage, false},   {"target", 3, ReadTarget, false}, {"result", 2, ReadResult, false},
 };
 
 // What is wrong with the text, or "".
@@ -190,7 +188,8 @@ std::string ParseState(const std::string &Text, StagingState *State) {
     const LineKind *Kind = std::find_if(std::begin(LineKinds), std::end(LineKinds),
                                         [&](const LineKind &Known) { return Field[0] == Known.Key; });
     if (Kind == std::end(LineKinds)) return Where + " is of no known kind";
-    if (Field.size() != Kind->Fields + 1 || !Kind->Read(Field, State)) return Where + " is not a readable " + Field[0] + " line";
+    if (Field.size() != Kind->Fields + 1 || !Kind->Read(Field, State))
+      return Where + " is not a readable " + Field[0] + " line";
     if (++Seen[Kind - LineKinds] > 1 && Kind->Once) return Where + " is a second " + Field[0] + " line";
   }
   for (size_t Index = 0; Index < std::size(LineKinds); ++Index) {
