@@ -392,6 +392,7 @@ check_after_staging() {
   check "hand-off record in ubootefi.var: 160 bytes, image size, file name" \
     eval 'read_variable CapsuleUpdateDataHDD "$dir/record.bin" && cmp -s "$dir/record.bin" "$dir/expected-record.bin"'
   check "CapsuleUpdateData in ubootefi.var: 8 zero bytes" flag_is_zero
+  check "CapsuleFileStoreRevision, volatile, not in ubootefi.var" variable_absent CapsuleFileStoreRevision
   check "boot 1 ended by the runtime ResetSystem" ended_by_runtime_reset
   staged_volume=$expected_volume
 }
@@ -437,6 +438,7 @@ check_after_retrieval() {
   check "no capsule file left on any volume" test -z "$(all_capsule_files)"
   check "hand-off record gone from ubootefi.var" variable_absent CapsuleUpdateDataHDD
   check "CapsuleUpdateData still 8 zero bytes" flag_is_zero
+  check "CapsuleFileStoreRevision, volatile, not in ubootefi.var" variable_absent CapsuleFileStoreRevision
   check "read-only disks unchanged" disks_unchanged read-only
 }
 

@@ -2,14 +2,16 @@
 # Installs what the builds and tests need on a fresh Debian machine, only when
 # missing: the host toolchain, GoogleTest, libFuzzer (libclang-rt-14-dev,
 # matching clang 14), Google Benchmark with libuuid and Python for the
-# benchmarks, the firmware cross toolchain (clang, lld-link, llvm-objdump), and
-# QEMU for x86-64 and for Arm with U-Boot, FAT and GPT tools and xxd for the
-# tests in real firmware.
+# benchmarks, OpenSSL's library for capsule-stage's signature checks, with
+# the openssl command and U-Boot's mkeficapsule (u-boot-tools) that make the
+# keys and capsules of its tests, the firmware cross toolchain (clang,
+# lld-link, llvm-objdump), and QEMU for x86-64 and for Arm with U-Boot, FAT
+# and GPT tools and xxd for the tests in real firmware.
 # Runs unattended, as root or through sudo.
 set -euo pipefail
 
 packages=(cmake ninja-build clang lld llvm libclang-rt-14-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
-          uuid-dev python3 qemu-system-x86 qemu-system-arm u-boot-qemu mtools dosfstools fdisk xxd)
+          uuid-dev python3 libssl-dev openssl u-boot-tools qemu-system-x86 qemu-system-arm u-boot-qemu mtools dosfstools fdisk xxd)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -13,6 +13,14 @@ static_assert(offsetof(CapsuleFileStoreProtocol, DeleteCapsuleFile) == 48, "Caps
 static_assert(sizeof(CapsuleFileStoreProtocol) == 56, "CapsuleFileStoreProtocol");
 
 constexpr UINT32 CapsuleFileStoreSignature = 0x52535043;  // "CPSR"
+
+// Set once the protocol is installed, volatile, so that an OS can tell that
+// the driver ran in this boot; it holds the revision as a UINT32.
+inline constexpr CHAR16 RevisionVariableName[] = CAPSULE_REVISION_VARIABLE;
+constexpr UINT32 RevisionVariableAttributes = CAPSULE_REVISION_VARIABLE_ATTRIBUTES;
+static_assert(RevisionVariableAttributes == (EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS),
+              "RevisionVariableAttributes");
+
 // 64 UCS-2 characters: the name field of the hand-off record, which takes all of it.
 constexpr UINTN FileNameBufferSize = sizeof(DiskCapsuleRecord::FileName);
 
@@ -53,7 +61,8 @@ extern CapsuleFileStoreInstance *gCapsuleFileStore;
 // a failed creation of the events without which the service could outlive
 // boot services (the exit-boot-services group event, the service's
 // address-change event), or that of InstallProtocolInterface. On an error
-// nothing stays behind: no event, no pool block, no protocol.
+// nothing stays behind: no event, no pool block, no protocol, no variable. On
+// success it sets RevisionVariableName; a failure to set it is not acted on.
 extern "C" EFI_STATUS EFIAPI CapsuleFileStoreEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable);
 
 // Notification of the virtual-address change: marks the instance as at

@@ -1,6 +1,7 @@
 #include "platform/firmware_tables.h"
 #include "service/build_settings.h"
 #include "service/capsule_file_store.h"
+#include "service/hand_off_variables.h"
 #include "service/housekeeping.h"
 #include "service/service_operations.h"
 #include "support/memory.h"
@@ -42,6 +43,14 @@ VOID FillInstance(CapsuleFileStoreInstance *Instance, CHAR16 *NameBuffer) {
   Instance->Interface.Revision = CapsuleFileStoreRevision;
 }
 
+// Tells an OS that the driver ran in this boot. The service does not depend
+// on it, so a failure changes nothing else.
+VOID AnnouncePresence() {
+  UINT32 Revision = CapsuleFileStoreRevision;
+  gRuntimeServices->SetVariable(const_cast<CHAR16 *>(RevisionVariableName), GuidArgument(CapsuleVariableGuid),
+                                RevisionVariableAttributes, sizeof(Revision), &Revision);
+}
+
 // A failed initialisation leaves nothing behind: the firmware unloads a driver
 // whose entry point fails, so no notification may still point into it.
 VOID ReleaseService(CapsuleFileStoreInstance *Instance) {
@@ -79,8 +88,12 @@ EFI_STATUS InitializeService() {
   EFI_HANDLE Handle = nullptr;
   Status = gBootServices->InstallProtocolInterface(&Handle, &CapsuleFileStoreProtocolGuid, EFI_NATIVE_INTERFACE,
                                                    &Instance->Interface);
-  if (EFI_ERROR(Status)) ReleaseService(Instance);
-  return Status;
+  if (EFI_ERROR(Status)) {
+    ReleaseService(Instance);
+    return Status;
+  }
+  AnnouncePresence();
+  return EFI_SUCCESS;
 }
 
 }  // namespace

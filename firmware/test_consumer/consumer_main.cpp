@@ -100,6 +100,19 @@ EFI_STATUS CheckRevision(ConsumerState &State) {
   return State.Store->Revision == CapsuleFileStoreRevision ? EFI_SUCCESS : EFI_INCOMPATIBLE_VERSION;
 }
 
+// The variable by which an OS tells that the driver ran in this boot, read
+// as the OS reads it: the revision, and attributes without the non-volatile bit.
+EFI_STATUS CheckRevisionVariable(ConsumerState &State) {
+  UINT32 Revision = 0;
+  UINT32 Attributes = 0;
+  UINTN Size = sizeof(Revision);
+  EFI_STATUS Status = Runtime(State)->GetVariable(const_cast<CHAR16 *>(RevisionVariableName),
+                                                  GuidArgument(CapsuleVariableGuid), &Attributes, &Size, &Revision);
+  if (EFI_ERROR(Status)) return Status;
+  if (Size != sizeof(Revision) || Revision != CapsuleFileStoreRevision) return EFI_INCOMPATIBLE_VERSION;
+  return Attributes == RevisionVariableAttributes ? EFI_SUCCESS : EFI_COMPROMISED_DATA;
+}
+
 EFI_STATUS CallIsUsable(ConsumerState &State) {
   if (State.Store == nullptr) return EFI_NOT_READY;
   return State.Store->IsUsable(State.Store);
@@ -145,6 +158,7 @@ constexpr ConsumerCheck StartUpChecks[] = {
     {u"driver starts from the boot volume", StartDriver, EFI_SUCCESS},
     {u"protocol located by its GUID", LocateStore, EFI_SUCCESS},
     {u"revision is 0x1004", CheckRevision, EFI_SUCCESS},
+    {u"CapsuleFileStoreRevision: 0x1004, boot-service and runtime access", CheckRevisionVariable, EFI_SUCCESS},
     {u"IsUsable", CallIsUsable, EFI_SUCCESS},
     {u"RequestEnable refused without the platform's enabler", RequestEnableCall, EFI_UNSUPPORTED},
     {u"platform enabler protocol installed", InstallEnabler, EFI_SUCCESS},
@@ -411,6 +425,7 @@ constexpr ConsumerCheck StagingChecks[] = {
     {u"LoadCapsules at runtime", RuntimeLoadCapsules, EFI_UNSUPPORTED},
     {u"SaveCapsules at runtime", RuntimeSaveCapsules, EFI_UNSUPPORTED},
     {u"DeleteCapsuleFile at runtime", RuntimeDeleteCapsuleFile, EFI_UNSUPPORTED},
+    {u"CapsuleFileStoreRevision read through the runtime GetVariable", CheckRevisionVariable, EFI_SUCCESS},
 };
 
 // A volume filter that no volume passes: nothing may be written anywhere.

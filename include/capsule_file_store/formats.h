@@ -1,7 +1,8 @@
 /*
  * What CapsuleFileStore.efi leaves on disk and in non-volatile variables, for
  * firmware and for OS tools that read or write the same formats: the capsule
- * file, its combined header, and the hand-off record with its variables.
+ * file, its combined header, the hand-off record with its variables, and
+ * the variable that tells of the driver's presence.
  * Every multi-byte field is little-endian. Needs only <stdint.h>; C11 and
  * C++11 or later.
  */
@@ -45,6 +46,14 @@ typedef struct CombinedCapsuleHeader {
 /* Non-volatile, boot-service and runtime access. */
 #define CAPSULE_VARIABLE_ATTRIBUTES 7u
 
+/* --- The driver's presence -------------------------------------------------
+ * Set at every start once the protocol is installed, under
+ * CapsuleVariableGuid: volatile, so that it tells an OS that the driver ran in
+ * this boot, with boot-service and runtime access. Its value is the protocol's
+ * Revision (CapsuleFileStoreRevision in protocol.h) as a uint32_t. */
+#define CAPSULE_REVISION_VARIABLE_ASCII "CapsuleFileStoreRevision"
+#define CAPSULE_REVISION_VARIABLE_ATTRIBUTES 6u
+
 /* The value of CAPSULE_RECORD_VARIABLE. */
 typedef struct DiskCapsuleRecord {
   uint64_t Reserved1;    /* zero; a record with any other value is refused */
@@ -61,6 +70,7 @@ typedef struct DiskCapsuleRecord {
 #define CAPSULE_FILE_NAME_FORMAT_UTF16 CAPSULE_FORMATS_UTF16(CAPSULE_FILE_NAME_FORMAT)
 #define CAPSULE_RECORD_VARIABLE CAPSULE_FORMATS_UTF16(CAPSULE_RECORD_VARIABLE_ASCII)
 #define CAPSULE_FLAG_VARIABLE CAPSULE_FORMATS_UTF16(CAPSULE_FLAG_VARIABLE_ASCII)
+#define CAPSULE_REVISION_VARIABLE CAPSULE_FORMATS_UTF16(CAPSULE_REVISION_VARIABLE_ASCII)
 
 /* Offsets through the compiler's built-in offsetof (GCC, Clang), so that the
  * header needs no <stddef.h>. */

@@ -243,6 +243,52 @@ TEST(StartupFailureTest, FailedInstallLeavesNothingBehind) {
   EXPECT_TRUE(Sim.AddressMap().Conversions().empty());
 }
 
+// The volatile variable that tells an OS the driver ran in this boot: set
+// only once the protocol is installed, and a start whose SetVariable fails is
+// otherwise the same start.
+TEST(StartupVariableTest, RevisionVariableFollowsTheInstalledProtocol) {
+  const EFI_GUID CapsuleVariableGuid = {0x711C703F, 0xC285, 0x4B10, {0xA3, 0xB0, 0x36, 0xEC, 0xBD, 0x3C, 0x8B, 0xE2}};
+  struct Case {
+    int Line;
+    EFI_STATUS InstallFault;  // EFI_SUCCESS: none
+    EFI_STATUS SetFault;
+    EFI_STATUS Expected;
+    UINTN SetCalls;
+    bool Stored;
+  };
+  const Case Cases[] = {
+      {__LINE__, EFI_SUCCESS, EFI_SUCCESS, EFI_SUCCESS, 1, true},
+      {__LINE__, EFI_SUCCESS, EFI_WRITE_PROTECTED, EFI_SUCCESS, 1, false},
+      {__LINE__, EFI_SUCCESS, EFI_OUT_OF_RESOURCES, EFI_SUCCESS, 1, false},
+      {__LINE__, EFI_DEVICE_ERROR, EFI_SUCCESS, EFI_DEVICE_ERROR, 0, false},
+  };
+  for (const Case &Test : Cases) {
+    SCOPED_TRACE(Test.Line);
+    FirmwareSimulator Sim;
+    if (Test.InstallFault != EFI_SUCCESS) Sim.Handles().InstallFaults().Arm(1, Test.InstallFault);
+    if (Test.SetFault != EFI_SUCCESS) Sim.Variables().SetFaults().Arm(1, Test.SetFault);
+    EXPECT_EQ(Start(Sim), Test.Expected);
+    EXPECT_EQ(Sim.Variables().SetFaults().CallCount(), Test.SetCalls);
+    const SimulatedVariables::Variable *Found = Sim.Variables().Find(u"CapsuleFileStoreRevision", CapsuleVariableGuid);
+    ASSERT_EQ(Found != nullptr, Test.Stored);
+    EXPECT_EQ(Sim.Variables().Count(), Test.Stored ? 1u : 0u);
+    if (Test.Stored) {
+      EXPECT_EQ(Found->Attributes, EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS);
+      EXPECT_EQ(Found->Data, (std::vector<UINT8>{0x04, 0x10, 0x00, 0x00}));
+    }
+    if (Test.Expected != EFI_SUCCESS) {
+      ExpectNothingLeft(Sim);
+      continue;
+    }
+    EXPECT_EQ(ServiceHandles(Sim).size(), 1u);
+    EXPECT_EQ(Sim.Pool().LiveBlocks().size(), 2u) << "the instance and the name buffer";
+    EXPECT_EQ(Sim.Events().OpenCount(), 5u);
+    CapsuleFileStoreProtocol *Interface = &gCapsuleFileStore->Interface;
+    EXPECT_EQ(Interface->IsUsable(Interface), EFI_SUCCESS);
+    EXPECT_TRUE(Sim.Faults().empty());
+  }
+}
+
 TEST_F(StartupTest, IsUsableUntilTheSwitchWhateverEnabledSays) {
   struct Case {
     int Line;

@@ -22,7 +22,8 @@ std::string HexNumber(uint64_t Value, unsigned Digits);
 // The registry form 8-4-4-4-12, upper case.
 std::string GuidText(const EFI_GUID &Guid);
 
-// The status's EFI_... name, or its 16 hexadecimal digits when it has none.
+// The status's text from the formatting engine's table ("Security Violation"),
+// or its 16 hexadecimal digits when it has none.
 std::string StatusName(EFI_STATUS Status);
 
 // Reads a little-endian number of Width bytes from any byte offset.
