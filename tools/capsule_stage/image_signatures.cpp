@@ -16,6 +16,9 @@
 
 namespace {
 
+// A bundle of certificates, far past what one holds.
+constexpr size_t CertificateFileLimit = 1 << 20;
+
 template <typename Type, void (*Release)(Type *)>
 struct Releaser {
   void operator()(Type *Object) const { Release(Object); }
@@ -244,7 +247,7 @@ CheckLine VerifyImage(SequentialFile &File, const CapsuleLayout &Layout, const F
 
 std::string LoadCertificates(SystemCalls &Os, const std::string &Path, TrustedCertificates *Trusted) {
   std::vector<UINT8> Bytes;
-  std::string Failure = ReadRegularFile(Os, AT_FDCWD, Path, "certificate " + Path, true, &Bytes);
+  std::string Failure = ReadRegularFile(Os, AT_FDCWD, Path, "certificate " + Path, true, CertificateFileLimit, &Bytes);
   if (!Failure.empty()) return Failure;
   std::vector<CertificateHandle> Certificates = ParseCertificates(Bytes);
   if (Certificates.empty()) return "certificate " + Path + " holds no X.509 certificate, in PEM or DER form";

@@ -13,6 +13,9 @@
 
 namespace {
 
+// A sysfs attribute is one page at most.
+constexpr size_t AttributeFileLimit = 1 << 16;
+
 // The kernel makes entry0 up to one below the table's count; none lies beyond.
 constexpr UINT32 MaximumEntries = 4096;
 
@@ -48,7 +51,7 @@ constexpr UINT32 VendorStatusFirst = 0x1000, VendorStatusLast = 0x4000;
 // The text of an attribute file without its one closing newline.
 std::string ReadAttribute(SystemCalls &Os, const std::string &Path, std::string *Text) {
   std::vector<UINT8> Bytes;
-  std::string Failure = ReadRegularFile(Os, AT_FDCWD, Path, Path, true, &Bytes);
+  std::string Failure = ReadRegularFile(Os, AT_FDCWD, Path, Path, true, AttributeFileLimit, &Bytes);
   if (!Failure.empty()) return Failure;
   Text->assign(Bytes.begin(), Bytes.end());
   if (!Text->empty() && Text->back() == '\n') Text->pop_back();

@@ -15,6 +15,9 @@
 
 namespace {
 
+// Far past what a staging of 255 capsules writes.
+constexpr size_t StateFileLimit = 1 << 20;
+
 // The file, line by line; every field is separated by one blank:
 //   capsule-stage staging 1
 //   staged-at SECONDS
@@ -251,7 +254,7 @@ std::string WriteStagingState(SystemCalls &Os, const std::string &Path, const St
   if (Error != 0) return StepFailure("creating " + Parent.PathOf(Temporary), Error);
   std::string Text = StateText(State);
   std::string Step = "writing " + Parent.PathOf(Temporary);
-  Error = WriteAll(Os, Fd, std::vector<UINT8>(Text.begin(), Text.end()));
+  Error = WriteAll(Os, Fd, reinterpret_cast<const UINT8 *>(Text.data()), Text.size());
   if (Error == 0) {
     Step = "flushing " + Parent.PathOf(Temporary);
     Error = Os.Flush(Fd);
@@ -283,7 +286,7 @@ std::string ReadStagingState(SystemCalls &Os, const std::string &Path, StagingSt
   if (Error != 0) return StepFailure("looking for the state file " + Path, Error);
   *Exists = true;
   std::vector<UINT8> Bytes;
-  std::string Failure = ReadRegularFile(Os, AT_FDCWD, Path, "the state file " + Path, false, &Bytes);
+  std::string Failure = ReadRegularFile(Os, AT_FDCWD, Path, "the state file " + Path, false, StateFileLimit, &Bytes);
   if (!Failure.empty()) return Failure;
   StagingState Read{};
   std::string Fault = ParseState(std::string(Bytes.begin(), Bytes.end()), &Read);
