@@ -6,7 +6,8 @@ target_include_directories(capsule_core PUBLIC ${CMAKE_SOURCE_DIR} PRIVATE ${CFS
 target_compile_options(capsule_core PRIVATE ${CFS_WARNINGS} -fno-exceptions -fno-rtti)
 
 file(GLOB SIMULATOR_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/simulator/*.cpp)
-add_library(firmware_simulator STATIC ${SIMULATOR_SOURCES})
+# Built only for what links it: the tests, the benchmarks, the fuzz targets.
+add_library(firmware_simulator STATIC EXCLUDE_FROM_ALL ${SIMULATOR_SOURCES})
 target_include_directories(firmware_simulator PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(firmware_simulator PRIVATE ${CFS_WARNINGS})
 target_link_libraries(firmware_simulator PUBLIC capsule_core)

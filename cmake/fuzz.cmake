@@ -3,7 +3,6 @@
 # target in fuzz/. Configure with -DCFS_FUZZ=ON (clang only), for example into
 # build/fuzz; scripts/test.sh runs each target briefly, scripts/fuzz-long.sh
 # for minutes.
-set(CFS_WARNINGS -Wall -Wextra -Werror)
 set(CFS_FUZZ_SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 add_compile_options(${CFS_FUZZ_SANITIZERS} -fsanitize=fuzzer-no-link -g -O1)
 add_link_options(${CFS_FUZZ_SANITIZERS})

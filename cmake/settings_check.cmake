@@ -8,7 +8,8 @@
 
 function(cfs_build_settings_checker CHECKER)
   set(CHECKER_DIR ${CMAKE_BINARY_DIR}/settings-checker)
-  set(CONFIGURE_ARGS -S ${CMAKE_SOURCE_DIR}/tools/checker -B ${CHECKER_DIR} -G ${CMAKE_GENERATOR})
+  set(CONFIGURE_ARGS -S ${CMAKE_SOURCE_DIR}/tools/checker -B ${CHECKER_DIR} -G ${CMAKE_GENERATOR}
+                     -DCFS_VERSION=${PROJECT_VERSION})
   # A host configuration's compiler makes host programs; for a cross one the
   # nested build picks the host's own.
   if(NOT CMAKE_CROSSCOMPILING)

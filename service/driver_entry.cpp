@@ -3,6 +3,7 @@
 #include "service/capsule_file_store.h"
 #include "service/housekeeping.h"
 #include "service/service_operations.h"
+#include "support/debug_message.h"
 #include "support/memory.h"
 #include "support/pool.h"
 
@@ -90,6 +91,7 @@ extern "C" EFI_STATUS EFIAPI CapsuleFileStoreEntry(EFI_HANDLE, EFI_SYSTEM_TABLE 
   gBootServices = SystemTable->BootServices;
   gRuntimeServices = SystemTable->RuntimeServices;
   gCapsuleFileStore = nullptr;
+  SetDebugConsole(DebugMessagesToConsole ? SystemTable->ConOut : nullptr);
 
   // Without the exit-boot-services notification the operations would call
   // boot services after they are gone.

@@ -147,10 +147,40 @@ TEST(DevpathTool, ExplainsEachNodeByItsFields) {
   });
 }
 
+TEST(DevpathTool, PrintsJsonForScripts) {
+  ExpectRuns({
+      {__LINE__, {"--explain", "--json", "PciRoot(0)/Pci(0x1F,0x2)"}, 0,
+       "{\"text\":\"PciRoot(0)/Pci(0x1F,0x2)\",\"converted\":true,"
+       "\"bytes\":\"02 01 0C 00 D0 41 03 0A 00 00 00 00 01 01 06 00 02 1F 7F FF 04 00\",\"nodes\":["
+       "{\"name\":\"Acpi\",\"type\":2,\"subtype\":1,\"length\":12,\"fields\":{\"HID\":\"0x0A0341D0\",\"UID\":\"0x00000000\"}},"
+       "{\"name\":\"Pci\",\"type\":1,\"subtype\":1,\"length\":6,\"fields\":{\"Function\":\"0x02\",\"Device\":\"0x1F\"}},"
+       "{\"name\":\"End\",\"type\":127,\"subtype\":255,\"length\":4,\"fields\":{}}],"
+       "\"errors\":[],\"warnings\":[],\"notes\":[]}\n",
+       {}},
+      // One object a line; the messages go to standard error as well.
+      {__LINE__, {"--json", "Pci(1F,2)", "Pci(0,0)/Pci(1"}, 1,
+       "{\"text\":\"Pci(1F,2)\",\"converted\":true,\"bytes\":\"01 01 06 00 02 01 7F FF 04 00\",\"nodes\":["
+       "{\"name\":\"Pci\",\"type\":1,\"subtype\":1,\"length\":6,\"fields\":{\"Function\":\"0x02\",\"Device\":\"0x01\"}},"
+       "{\"name\":\"End\",\"type\":127,\"subtype\":255,\"length\":4,\"fields\":{}}],\"errors\":[],"
+       "\"warnings\":[\"node 1 \\\"Pci(1F,2)\\\" field Device: \\\"1F\\\" became 1 (letters in a decimal number; "
+       "hexadecimal takes 0x)\"],\"notes\":[]}\n"
+       "{\"text\":\"Pci(0,0)/Pci(1\",\"converted\":false,\"bytes\":\"01 01 06 00 00 00 7F FF 04 00\",\"nodes\":["
+       "{\"name\":\"Pci\",\"type\":1,\"subtype\":1,\"length\":6,\"fields\":{\"Function\":\"0x00\",\"Device\":\"0x00\"}},"
+       "{\"name\":\"End\",\"type\":127,\"subtype\":255,\"length\":4,\"fields\":{}}],\"errors\":["
+       "\"node 2 \\\"Pci(1\\\" has unbalanced parentheses (the '(' at column 13 is never closed): it and everything "
+       "after it are lost\"],\"warnings\":[],\"notes\":[]}\n",
+       {"warning: \"Pci(1F,2)\"", "error: \"Pci(0,0)/Pci(1\""}},
+      {__LINE__, {"--json", "a\xff"}, 1,
+       "{\"text\":\"a\xff\",\"converted\":false,\"bytes\":\"\",\"nodes\":[],\"errors\":[\"not UTF-8 text of 16-bit "
+       "characters without NUL\"],\"warnings\":[],\"notes\":[]}\n",
+       {"not UTF-8 text"}},
+  });
+}
+
 TEST(DevpathTool, RefusesBadUsage) {
   ToolRun Help = Devpath({"--help"});
   EXPECT_EQ(Help.ExitStatus, 0);
-  EXPECT_NE(Help.Output.find("Usage: devpath [--explain] [--strict]"), std::string::npos);
+  EXPECT_NE(Help.Output.find("Usage: devpath [--explain] [--json] [--strict]"), std::string::npos);
   ExpectRuns({
       {__LINE__, {}, 2, "", {"no text given"}},
       {__LINE__, {"--explain"}, 2, "", {"no text given"}},

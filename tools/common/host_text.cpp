@@ -90,3 +90,7 @@ std::string StatusName(EFI_STATUS Status) {
   const CHAR8 *Text = StatusText(Status);
   return Text != nullptr ? reinterpret_cast<const char *>(Text) : HexNumber(Status, 16);
 }
+
+std::string CountOf(size_t Count, const std::string &Noun) {
+  return std::to_string(Count) + " " + Noun + (Count == 1 ? "" : "s");
+}

@@ -25,5 +25,8 @@ std::string GuidText(const EFI_GUID &Guid);
 // The status's EFI_... name, or its 16 hexadecimal digits when it has none.
 std::string StatusName(EFI_STATUS Status);
 
+// "1 capsule", "2 capsules": the count and the noun in agreement.
+std::string CountOf(size_t Count, const std::string &Noun);
+
 // Reads a little-endian number of Width bytes from any byte offset.
 uint64_t ReadLittleEndian(const UINT8 *Bytes, size_t Width);
