@@ -402,6 +402,32 @@ TEST(DevpathTool, NamesTheOlderEfibootmgrFormsWithTheTextToWrite) {
   });
 }
 
+// Texts copied from a firmware's display that no converter reads: named,
+// with what to write instead, and not converted.
+TEST(DevpathTool, NamesTheFirmwareDisplayFormsWithTheTextToWrite) {
+  ExpectForms({
+      {__LINE__, {}, "HD(Part1,Sig00112233)", "",
+       "error: \"HD(Part1,Sig00112233)\": node 1 \"HD(Part1,Sig00112233)\" is the EFI 1.x display form of a hard "
+       "drive node, which leaves out the partition's start and size: write \"HD(1,MBR,0x00112233,START,SIZE)\" "
+       "instead, with the partition's first sector and its size in sectors",
+       1, 1},
+      {__LINE__, {}, "PciRoot(0)/Pci(0x1F,0x2)/Sata(0,0,0)/HD(Part2,SigGUID1)", "",
+       "node 4 \"HD(Part2,SigGUID1)\" is the EFI 1.x display form of a hard drive node, which leaves out the "
+       "partition's start and size: write \"HD(2,GPT,GUID1,START,SIZE)\" instead",
+       1, 1},
+      {__LINE__, {}, "fs0:\\EFI\\BOOT\\BOOTX64.EFI", "",
+       "error: \"fs0:\\EFI\\BOOT\\BOOTX64.EFI\": node 1 \"fs0:\\EFI\\BOOT\\BOOTX64.EFI\" begins with the shell "
+       "mapping name \"fs0:\", which stands for a volume and is no device path: write the volume's device path in "
+       "its place, as the shell's \"map -v fs0\" shows it, followed by \"/\\EFI\\BOOT\\BOOTX64.EFI\"",
+       1, 1},
+      {__LINE__, {}, "BLK2:/EFI", "", "node 1 \"BLK2:\" begins with the shell mapping name \"BLK2:\"", 1, 1},
+      // Other texts with a colon or an HD node stay as they were.
+      {__LINE__, {}, "a:\\x", "MediaPath(4,61003A005C0078000000)", "", 0, 0},
+      {__LINE__, {}, "Pci(0,0)/fs0:", "Pci(0,0)/MediaPath(4,6600730030003A000000)", "", 0, 0},
+      {__LINE__, {}, "HD(1,MBR,0x00112233,0x800,0x1000)", "HD(1,MBR,0x00112233,0x800,0x1000)", "", 0, 0},
+  });
+}
+
 TEST(DevpathTool, RefusesWhatItCannotRead) {
   ExpectForms({
       {__LINE__, {}, "PciRoot(0)/Pci(1,0)/Pci(2", "PciRoot(0)/Pci(1,0)",
