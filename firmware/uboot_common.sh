@@ -27,8 +27,9 @@ select_architecture() {  # select_architecture x86_64|aarch64
 }
 select_architecture x86_64
 
-# The host tools come from the host build (tools/uboot/), configured here as
-# scripts/test.sh configures it when that has not happened yet.
+# The host tools come from the host build (tools/uboot/), configured here by
+# the "test" preset, as scripts/test.sh configures it, when that has not
+# happened yet.
 host_build=build/host
 capsule_image=$host_build/tools/capsule-image
 uboot_variable=$host_build/tools/uboot-variable
@@ -38,6 +39,6 @@ build_host_tools() {
   local log=build/host-tools.log
   mkdir -p build
   { [ -f "$host_build/build.ninja" ] ||
-      cmake -S . -B "$host_build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug
+      cmake --preset test
     cmake --build "$host_build" --target capsule-image uboot-variable capsule-stage; } >"$log" 2>&1 || { cat "$log"; return 1; }
 }

@@ -452,7 +452,7 @@ check_after_retrieval() {
 build_driver_with_settings() {  # build_driver_with_settings NAME
   local tree=$build/settings/$1
   mkdir -p "$build/settings"
-  if ! { cmake -S . -B "$tree" -G Ninja --toolchain "firmware/toolchain-uefi-$architecture.cmake" --no-warn-unused-cli \
+  if ! { cmake --preset "firmware-$architecture" -B "$tree" \
            -DVOLUME_FILTER_PATH="${volume_filter[$1]:-}" -DCONNECT_LIST="${connect_list[$1]:-}" &&
          cmake --build "$tree" --target CapsuleFileStore; } >"$tree.log" 2>&1; then
     cat "$tree.log" >&2

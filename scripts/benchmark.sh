@@ -10,9 +10,9 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 
-cmake -S . -B build/bench -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release -DCFS_SANITIZE=OFF
+cmake --preset bench
 programs=(bench_support bench_support_firmware_codegen bench_devpath bench_staging)
-cmake --build build/bench --target "${programs[@]}"
+cmake --build --preset bench --target "${programs[@]}"
 scripts/build-firmware.sh
 
 results=build/bench/results

@@ -15,9 +15,8 @@ case ${1:-x86_64} in
   *) echo "unknown architecture: $1 (x86_64 or aarch64)" >&2; exit 2 ;;
 esac
 
-# Later configures keep the cached toolchain and would call the option unused.
-cmake -S . -B "$build" -G Ninja --toolchain "firmware/toolchain-uefi-${1:-x86_64}.cmake" --no-warn-unused-cli
-cmake --build "$build"
+cmake --preset "firmware-${1:-x86_64}"
+cmake --build --preset "firmware-${1:-x86_64}"
 firmware/check_pe.sh "$build/CapsuleFileStore.efi" 12  # EFI runtime driver
 for application in "${applications[@]}"; do
   firmware/check_pe.sh "$build/$application.efi" 10  # EFI application

@@ -9,8 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 mode=${1:-brief}
-cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCFS_FUZZ=ON >/dev/null
-cmake --build build/fuzz >/dev/null
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz >/dev/null
 
 case $mode in
   brief) corpus=build/fuzz/corpus-brief; rm -rf "$corpus"; limit=(-runs="${2:-100000}" -seed=1) ;;
