@@ -26,6 +26,7 @@
 # status is 0 only when d is 0.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/usage.sh
 source firmware/uboot_common.sh
 
 instants=3
@@ -33,6 +34,8 @@ if [ "${1:-}" = --long ]; then
   instants=24
   shift
 fi
+[ $# -le 1 ] || usage_error "one build folder at most"
+[[ ${1:-} != -* ]] || usage_error "unknown option $1"
 build=${1:-build/firmware}
 work=$build/power-cuts
 jobs=${POWER_CUT_JOBS:-$(($(nproc) < 6 ? $(nproc) : 6))}

@@ -12,6 +12,10 @@
 #   REPEATS to 3. Disks and serial logs stay in BUILD_DIR/cost/SIZE-RUN/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/usage.sh
+[ $# -le 3 ] || usage_error "a build folder, an output file and a count at most"
+[[ ${1:-} != -* ]] || usage_error "unknown option $1"
+[[ ${3:-1} =~ ^[1-9][0-9]*$ ]] || usage_error "not a count of runs: $3"
 
 build=${1:-build/firmware}
 output=${2:-$build/cost/uboot_cost.json}

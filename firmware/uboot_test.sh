@@ -27,22 +27,30 @@
 # filter scenarios' drivers are built in BUILD_DIR/settings/NAME/.
 # On aarch64 every result line begins with "aarch64". The last line reads
 # "All scenarios: N passed, M failed" ("All aarch64 scenarios: ..."), N
-# counting the consumer's checks of both boots and the host's; the exit status
-# is 0 only when M is 0.
+# counting the consumer's checks of both boots and the host's, or, when
+# scenarios are named, "2 scenarios (one-capsule, c-consumer): N passed, M
+# failed"; the exit status is 0 only when M is 0. An unknown option or
+# scenario is a usage error (exit status 2), and nothing runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/usage.sh
 source firmware/uboot_common.sh
 
 demo=false
-if [ "${1:-}" = --demo ]; then
-  demo=true
-  shift
-fi
 architecture=x86_64
-if [ "${1:-}" = --arch ]; then
-  architecture=$2
-  shift 2
-fi
+while [[ ${1:-} == -* ]]; do
+  case $1 in
+    -h | --help) print_usage "$0"; exit 0 ;;
+    --demo) demo=true; shift ;;
+    --arch) [ $# -ge 2 ] || usage_error "--arch needs x86_64 or aarch64"; architecture=$2; shift 2 ;;
+    --arch=*) architecture=${1#--arch=}; shift ;;
+    *) usage_error "unknown option $1" ;;
+  esac
+done
+case $architecture in
+  x86_64 | aarch64) ;;
+  *) usage_error "unknown architecture $architecture (x86_64 or aarch64)" ;;
+esac
 select_architecture "$architecture"
 default_build=build/firmware
 arch_label=  # leads each result line
@@ -637,11 +645,22 @@ status_of() { echo "$2 $(check_status "$1" "$2")"; }
 summary_of() { grep -E '^[0-9]+ passed, [0-9]+ failed$' <<<"$1" | tail -n 1 || echo "no closing count (FAILED)"; }
 host_result() { grep -q "^PASS $1" "$dir/host.log" && echo yes || echo "NO (FAILED)"; }
 
-build_host_tools
+known=(c-consumer capsule-stage)
+for row in "${scenario_table[@]}"; do known+=("${row%% *}"); done
+for name in "$@"; do
+  [[ " ${known[*]} " == *" $name "* ]] || usage_error "unknown scenario $name; the scenarios: ${known[*]}"
+done
 
 wanted=("$@")
 [ "$demo" = true ] && wanted=(several-capsules)
 [ ${#wanted[@]} -gt 0 ] || [ "$architecture" = x86_64 ] || wanted=("${aarch64_scenarios[@]}")
+# The summary names what ran unless every scenario of the architecture did.
+summary="All ${arch_label}scenarios"
+if [ $# -gt 0 ] || [ "$demo" = true ]; then
+  summary="${#wanted[@]} ${arch_label}scenario$([ ${#wanted[@]} -eq 1 ] || echo s) ($(sed 's/ /, /g' <<<"${wanted[*]}"))"
+fi
+
+build_host_tools
 start=$(date +%s)
 for row in "${scenario_table[@]}"; do
   read -r name layout change <<<"$row"
@@ -650,6 +669,6 @@ for row in "${scenario_table[@]}"; do
 done
 if [ ${#wanted[@]} -eq 0 ] || [[ " ${wanted[*]} " == *" c-consumer "* ]]; then run_c_consumer_scenario; fi
 if [ ${#wanted[@]} -eq 0 ] || [[ " ${wanted[*]} " == *" capsule-stage "* ]]; then run_capsule_stage_scenario; fi
-say "All scenarios took $(($(date +%s) - start)) s; logs and disks in $build/scenarios/"
-echo "All ${arch_label}scenarios: $passed passed, $failed failed"
+say "$summary took $(($(date +%s) - start)) s; logs and disks in $build/scenarios/"
+echo "$summary: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

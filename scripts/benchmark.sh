@@ -7,6 +7,8 @@
 # build/bench/results/tables.md. Not part of scripts/test.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/usage.sh
+takes_no_arguments "$@"
 
 scripts/install-deps.sh
 

@@ -8,11 +8,13 @@
 # Usage: scripts/build-firmware.sh [x86_64|aarch64]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/usage.sh
 
+[ $# -le 1 ] || usage_error "one architecture at most"
 case ${1:-x86_64} in
   x86_64) build=build/firmware applications=(TestConsumer CConsumer PowerCutConsumer CostProbe) ;;
   aarch64) build=build/firmware-aarch64 applications=(TestConsumer) ;;
-  *) echo "unknown architecture: $1 (x86_64 or aarch64)" >&2; exit 2 ;;
+  *) usage_error "unknown architecture $1 (x86_64 or aarch64)" ;;
 esac
 
 cmake --preset "firmware-${1:-x86_64}"

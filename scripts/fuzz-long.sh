@@ -4,4 +4,7 @@
 # its target and is saved in build/fuzz/artifacts/; reproduce it with
 # build/fuzz/TARGET build/fuzz/artifacts/FILE.
 set -euo pipefail
-exec "$(dirname "$0")/fuzz-run.sh" long "${1:-600}"
+cd "$(dirname "$0")/.."
+source scripts/usage.sh
+[ $# -le 1 ] || usage_error "one number of seconds at most"
+exec scripts/fuzz-run.sh long "${1:-600}"

@@ -8,17 +8,12 @@
 # then installs them with dpkg -i, runs the installed tools, compiles a C
 # file against the installed headers through pkg-config and a CMake project
 # through find_package, and removes the packages again.
-# Usage: scripts/package-test.sh [-h|--help]
-# Ends with "N passed, M failed"; the exit status is 0 only when M is 0.
+# Usage: scripts/package-test.sh
+# Ends with "Packages: N passed, M failed"; the exit status is 0 only when M is 0.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-
-usage() { sed -n '2,/^# Ends/s/^# \{0,1\}//p' "$0"; }
-case ${1:-} in
-  -h | --help) usage; exit 0 ;;
-  "") ;;
-  *) echo "unknown argument: $1" >&2; usage >&2; exit 2 ;;
-esac
+source scripts/usage.sh
+takes_no_arguments "$@"
 
 work=build/package
 packages=(capsule-file-store-tools capsule-file-store-dev capsule-file-store-efi)

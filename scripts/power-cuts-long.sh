@@ -5,6 +5,8 @@
 # how many). Ends with "N cuts: a previous, b new, c refused, d wrong".
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/usage.sh
+takes_no_arguments "$@"
 
 scripts/install-deps.sh
 scripts/build-firmware.sh

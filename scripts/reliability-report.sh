@@ -5,6 +5,8 @@
 # tests/reliability), and the failures found.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/usage.sh
+[ $# -le 1 ] || usage_error "one summary file at most"
 fuzz_summary=${1:-build/fuzz/summary-brief.txt}
 counts=build/host/reliability-counts
 

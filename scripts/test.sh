@@ -5,18 +5,23 @@
 # build/firmware/scenarios/) and the short power-cut campaign in U-Boot
 # (build/firmware/power-cuts/), then the AArch64 firmware build and its
 # scenarios in U-Boot for QEMU's arm64 virt machine
-# (build/firmware-aarch64/scenarios/). Longer fuzzing: scripts/fuzz-long.sh; more
+# (build/firmware-aarch64/scenarios/); then the scripts' own command lines
+# (scripts/scripts-test.sh) and the Debian packages, built, checked against
+# the firmware images built here, installed, used and removed
+# (scripts/package-test.sh). Longer fuzzing: scripts/fuzz-long.sh; more
 # power cuts: scripts/power-cuts-long.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/usage.sh
+takes_no_arguments "$@"
 
 scripts/install-deps.sh
 
-cmake -S . -B build/host -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug
-cmake --build build/host
+cmake --preset test
+cmake --build --preset test
 mkdir -p build
 rm -rf build/host/reliability-counts
-ctest --test-dir build/host --output-on-failure -j "$(nproc)" | tee build/host-tests.log
+ctest --preset test | tee build/host-tests.log
 host_passed=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' build/host-tests.log)
 
 # A target that finds a fault fails the run; each clean target counts as a test.
@@ -39,4 +44,10 @@ scripts/build-firmware.sh aarch64
 firmware/uboot_test.sh --arch aarch64 | tee build/firmware-aarch64-tests.log
 aarch64_passed=$(sed -n 's/^All aarch64 scenarios: \([0-9]*\) passed, 0 failed$/\1/p' build/firmware-aarch64-tests.log)
 
-echo "Total: $((host_passed + fuzz_passed + firmware_passed + cuts_passed + aarch64_passed)) passed, 0 failed"
+scripts/scripts-test.sh | tee build/scripts-tests.log
+scripts_passed=$(sed -n 's/^Scripts: \([0-9]*\) passed, 0 failed$/\1/p' build/scripts-tests.log)
+scripts/package-test.sh | tee build/package-tests.log
+packages_passed=$(sed -n 's/^Packages: \([0-9]*\) passed, 0 failed$/\1/p' build/package-tests.log)
+
+echo "Total: $((host_passed + fuzz_passed + firmware_passed + cuts_passed + aarch64_passed + scripts_passed +
+  packages_passed)) passed, 0 failed"
