@@ -103,6 +103,7 @@ scenario_table=(
   "filter-second-disk   esp,data            -"
   "filter-connect-list  esp@ahci,data@ahci  -"
   "filter-no-disk       esp,data            -"
+  "debug-console      esp          -"
 )
 
 # The scenarios that run on AArch64, where U-Boot's virt machine gives virtio
@@ -122,6 +123,9 @@ declare -A volume_filter=(
 declare -A connect_list=(
   [filter-connect-list]="$uboot_root/Scsi(0,0)|recursive;$uboot_root/Scsi(1,0)|recursive"
 )
+# debug-console runs a driver built with DEBUG_TO_CONSOLE, whose LoadCapsules
+# prints its debug message on U-Boot's console; every other driver prints none.
+declare -A debug_to_console=([debug-console]=ON)
 # The volume (index in the disks' order) that a filter makes the staging
 # choose instead of the first writable one; "none": no volume passes, and
 # there is no second boot.
@@ -446,7 +450,15 @@ check_nothing_staged() {
   check "boot 1 ended by the runtime ResetSystem" ended_by_runtime_reset
 }
 
+# The driver's debug messages on the console in boot N's serial log.
+debug_messages() { tr -d '\r' <"$dir/boot$1.log" | grep -c '^Dump Address = 0x[0-9A-Fa-f]*  Size = 0x[0-9A-Fa-f]*$' || true; }
+
 check_after_retrieval() {
+  if [ -n "${debug_to_console[$scenario]:-}" ]; then
+    check "boot 2 printed LoadCapsules's debug message on the console" test "$(debug_messages 2)" -eq 1
+  else
+    check "the driver printed no debug message" test $(($(debug_messages 1) + $(debug_messages 2))) -eq 0
+  fi
   check "no capsule file left on any volume" test -z "$(all_capsule_files)"
   check "hand-off record gone from ubootefi.var" variable_absent CapsuleUpdateDataHDD
   check "CapsuleUpdateData still 8 zero bytes" flag_is_zero
@@ -461,7 +473,8 @@ build_driver_with_settings() {  # build_driver_with_settings NAME
   local tree=$build/settings/$1
   mkdir -p "$build/settings"
   if ! { cmake --preset "firmware-$architecture" -B "$tree" \
-           -DVOLUME_FILTER_PATH="${volume_filter[$1]:-}" -DCONNECT_LIST="${connect_list[$1]:-}" &&
+           -DVOLUME_FILTER_PATH="${volume_filter[$1]:-}" -DCONNECT_LIST="${connect_list[$1]:-}" \
+           -DDEBUG_TO_CONSOLE="${debug_to_console[$1]:-OFF}" &&
          cmake --build "$tree" --target CapsuleFileStore; } >"$tree.log" 2>&1; then
     cat "$tree.log" >&2
     return 1
@@ -476,7 +489,9 @@ run_scenario() {  # run_scenario NAME LAYOUT CHANGE
   rm -rf "$dir"
   mkdir -p "$dir"
   driver=$build/CapsuleFileStore.efi
-  if [ -n "${volume_filter[$scenario]:-}${connect_list[$scenario]:-}" ]; then build_driver_with_settings "$scenario"; fi
+  if [ -n "${volume_filter[$scenario]:-}${connect_list[$scenario]:-}${debug_to_console[$scenario]:-}" ]; then
+    build_driver_with_settings "$scenario"
+  fi
   make_disks "$layout"
   image_size=$("$capsule_image" "$scenario" "$dir/expected.cap")
   disk_sums=()

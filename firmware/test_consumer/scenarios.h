@@ -59,6 +59,8 @@ inline constexpr Scenario Scenarios[] = {
     {"filter-connect-list", 16, SizeList(FilterCapsules), Retrieval::CapsulesReturned},
     {"filter-no-disk", 17, SizeList(FilterCapsules), Retrieval::NothingStaged},
     {"capsule-stage", 18, SizeList(HostStagedCapsules), Retrieval::CapsulesReturned},
+    // A driver built with DEBUG_TO_CONSOLE: its messages on the console.
+    {"debug-console", 19, SizeList(OneCapsule), Retrieval::CapsulesReturned},
 };
 
 constexpr UINTN MaximumScenarioCapsules = 4;  // room in the consumer's capsule lists
