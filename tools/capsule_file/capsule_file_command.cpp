@@ -140,17 +140,9 @@ int DecodeRecord(const std::string &Path, FileView &File, bool Json, std::ostrea
 
 int RunCapsuleFile(const std::vector<std::string> &Words, std::ostream &Out, std::ostream &Err) {
   CommandLine Line;
-  std::string Wrong = ReadCommandLine(Words, Rules, &Line);
-  if (Wrong.empty() && Line.Help) {
-    Out << HelpText;
-    return ExitSound;
-  }
-  if (Wrong.empty() && Line.Version) {
-    PrintVersion(Out, Tool);
-    return ExitSound;
-  }
+  if (std::optional<int> Answered = AnswerCommonWords(Words, Rules, {Tool, HelpText}, Out, Err, &Line)) return *Answered;
   Request Parsed;
-  if (Wrong.empty()) Wrong = ReadRequest(Line, &Parsed);
+  std::string Wrong = ReadRequest(Line, &Parsed);
   if (!Wrong.empty()) return UsageError(Err, Tool, Wrong);
   FileView File;
   std::string Failure = File.Open(Parsed.Path);

@@ -84,17 +84,9 @@ std::string ReadRequest(const CommandLine &Line, Request *Parsed) {
 
 int RunCapsuleStage(SystemCalls &Os, const std::vector<std::string> &Words, std::ostream &Out, std::ostream &Err) {
   CommandLine Line;
-  std::string Wrong = ReadCommandLine(Words, Rules, &Line);
-  if (Wrong.empty() && Line.Help) {
-    Out << HelpText;
-    return ExitDone;
-  }
-  if (Wrong.empty() && Line.Version) {
-    PrintVersion(Out, Tool);
-    return ExitDone;
-  }
+  if (std::optional<int> Answered = AnswerCommonWords(Words, Rules, {Tool, HelpText}, Out, Err, &Line)) return *Answered;
   Request Parsed;
-  if (Wrong.empty()) Wrong = ReadRequest(Line, &Parsed);
+  std::string Wrong = ReadRequest(Line, &Parsed);
   if (!Wrong.empty()) return UsageError(Err, Tool, Wrong);
   if (Parsed.Command == "stage") return StageCapsules(Os, Parsed.Where, Parsed.Capsules, Parsed.DryRun, Out, Err);
   if (Parsed.Command == "status") return ShowStatus(Os, Parsed.Where, Out, Err);

@@ -51,6 +51,21 @@ std::string ReadCommandLine(const std::vector<std::string> &Arguments, const std
   return "";
 }
 
+std::optional<int> AnswerCommonWords(const std::vector<std::string> &Arguments, const std::vector<OptionRule> &Rules,
+                                     const ToolName &Tool, std::ostream &Out, std::ostream &Err, CommandLine *Line) {
+  std::string Wrong = ReadCommandLine(Arguments, Rules, Line);
+  if (!Wrong.empty()) return UsageError(Err, Tool.Name, Wrong);
+  if (Line->Help) {
+    Out << Tool.HelpText;
+    return 0;
+  }
+  if (Line->Version) {
+    PrintVersion(Out, Tool.Name);
+    return 0;
+  }
+  return std::nullopt;
+}
+
 int UsageError(std::ostream &Err, const char *Tool, const std::string &Message) {
   Err << Tool << ": " << Message << " (try --help)\n";
   return ExitUsage;

@@ -4,6 +4,7 @@
 // the options, "-" as an operand; a usage error exits 2.
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -33,6 +34,19 @@ struct CommandLine {
 // the usage error, empty when there is none. An empty value is none.
 std::string ReadCommandLine(const std::vector<std::string> &Arguments, const std::vector<OptionRule> &Rules,
                             CommandLine *Line);
+
+// A tool and what it prints for -h and --help.
+struct ToolName {
+  const char *Name;      // "capsule-stage"
+  const char *HelpText;  // the usage and what it does
+};
+
+// Reads Arguments into *Line and answers what every tool answers alike: the
+// help for -h and --help, the version for --version (exit status 0), and a
+// usage error in the words themselves (ExitUsage). The exit status when it
+// answered; nothing when the tool goes on with *Line.
+std::optional<int> AnswerCommonWords(const std::vector<std::string> &Arguments, const std::vector<OptionRule> &Rules,
+                                     const ToolName &Tool, std::ostream &Out, std::ostream &Err, CommandLine *Line);
 
 // Prints "TOOL: Message (try --help)" on Err; ExitUsage.
 int UsageError(std::ostream &Err, const char *Tool, const std::string &Message);

@@ -284,17 +284,12 @@ int main(int Count, char **Arguments) {
                                          {"--efibootmgr", nullptr},
                                          {"--compare", "the bytes to compare with"}};
   CommandLine Line;
-  std::string Wrong = ReadCommandLine(std::vector<std::string>(Arguments + 1, Arguments + Count), Rules, &Line);
-  if (Wrong.empty() && Line.Help) {
-    fputs(HelpText, stdout);
-    return ExitConverted;
-  }
-  if (Wrong.empty() && Line.Version) {
-    PrintVersion(std::cout, Tool);
-    return ExitConverted;
+  if (std::optional<int> Answered = AnswerCommonWords(std::vector<std::string>(Arguments + 1, Arguments + Count), Rules,
+                                                      {Tool, HelpText}, std::cout, std::cerr, &Line)) {
+    return *Answered;
   }
   Options Settings;
-  if (Wrong.empty()) Wrong = ReadOptions(Line, &Settings);
+  std::string Wrong = ReadOptions(Line, &Settings);
   if (!Wrong.empty()) return UsageError(std::cerr, Tool, Wrong);
 
   // The converter allocates from the pool; the heap provides it.
