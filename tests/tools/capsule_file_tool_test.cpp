@@ -203,7 +203,8 @@ TEST(CapsuleFileTool, ReadsTheRecordAsEfivarfsShowsIt) {
 
 TEST(CapsuleFileTool, PrintsJsonForScripts) {
   ScratchFolder Scratch;
-  std::string Combined = Scratch.Write("combined.cap", CombinedHeader(2) + Capsule(0x40, '\x11') + Capsule(0x60, '\x22'));
+  std::string Combined =
+      Scratch.Write("combined.cap", CombinedHeader(2) + Capsule(0x40, '\x11') + Capsule(0x60, '\x22'));
   std::string Cut = Scratch.Write("cut.cap", CombinedHeader(3) + Capsule(0x40, '\x11'));
   std::string Efivarfs = Scratch.Write("CapsuleUpdateDataHDD-711c703f-c285-4b10-a3b0-36ecbd3c8be2",
                                        Uint32Bytes(7) + Record(std::string(8, '\0'), u"\\A.cap"));

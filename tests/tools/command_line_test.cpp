@@ -77,7 +77,8 @@ TEST(ToolConvention, EachToolTakesHelpVersionOptionValuesAndRefusesUsageWithTwo)
        "01 01 06 00 00 00 7F FF 04 00\n", ""},
       {__LINE__, DEVPATH_TOOL, {"--strict=yes", "Pci(0,0)"}, 2, "",
        "devpath: --strict takes no value (try --help)\n"},
-      {__LINE__, DEVPATH_TOOL, {"--compare"}, 2, "", "devpath: --compare needs the bytes to compare with (try --help)\n"},
+      {__LINE__, DEVPATH_TOOL, {"--compare"}, 2, "",
+       "devpath: --compare needs the bytes to compare with (try --help)\n"},
       {__LINE__, CAPSULE_FILE_TOOL, {"-h"}, 0, "Usage: capsule-file ", ""},
       {__LINE__, CAPSULE_FILE_TOOL, {"--version"}, 0, "capsule-file" + Version, ""},
       {__LINE__, CAPSULE_FILE_TOOL, {"--", Capsule}, 0, "file: " + Capsule, ""},
@@ -86,8 +87,9 @@ TEST(ToolConvention, EachToolTakesHelpVersionOptionValuesAndRefusesUsageWithTwo)
       {__LINE__, CAPSULE_STAGE_TOOL, {"-h"}, 0, "Usage: capsule-stage ", ""},
       {__LINE__, CAPSULE_STAGE_TOOL, {"stage", "--help"}, 0, "Usage: capsule-stage ", ""},
       {__LINE__, CAPSULE_STAGE_TOOL, {"--version"}, 0, "capsule-stage" + Version, ""},
-      {__LINE__, CAPSULE_STAGE_TOOL, {"stage", "--dry-run", "--esp=" + Scratch.File(""), "--force", "--efivars",
-                                      Scratch.File(""), "--", Capsule}, 0, "would write " + Scratch.File("") + "/BIOS_", ""},
+      {__LINE__, CAPSULE_STAGE_TOOL,
+       {"stage", "--dry-run", "--esp=" + Scratch.File(""), "--force", "--efivars", Scratch.File(""), "--", Capsule}, 0,
+       "would write " + Scratch.File("") + "/BIOS_", ""},
       {__LINE__, CAPSULE_STAGE_TOOL, {"status", "--esp="}, 2, "", "capsule-stage: --esp needs a folder (try --help)\n"},
   };
   for (const Case &Test : Cases) {

@@ -79,8 +79,11 @@ int ListCapsuleFile(const std::string &Path, FileView &File, bool Json, std::ost
   if (Json) {
     std::vector<std::string> Capsules;
     for (const ListedCapsule &Capsule : Listing.Capsules) {
-      Capsules.push_back(
-          JsonObject().Number("offset", Capsule.Offset).Number("size", Capsule.Size).Text("guid", GuidText(Capsule.Guid)).Close());
+      Capsules.push_back(JsonObject()
+                             .Number("offset", Capsule.Offset)
+                             .Number("size", Capsule.Size)
+                             .Text("guid", GuidText(Capsule.Guid))
+                             .Close());
     }
     JsonObject Object;
     Object.Text("file", Path).Number("size", File.Size()).Text("layout", Listing.Combined ? "combined" : "single");
@@ -140,7 +143,8 @@ int DecodeRecord(const std::string &Path, FileView &File, bool Json, std::ostrea
 
 int RunCapsuleFile(const std::vector<std::string> &Words, std::ostream &Out, std::ostream &Err) {
   CommandLine Line;
-  if (std::optional<int> Answered = AnswerCommonWords(Words, Rules, {Tool, HelpText}, Out, Err, &Line)) return *Answered;
+  std::optional<int> Answered = AnswerCommonWords(Words, Rules, {Tool, HelpText}, Out, Err, &Line);
+  if (Answered) return *Answered;
   Request Parsed;
   std::string Wrong = ReadRequest(Line, &Parsed);
   if (!Wrong.empty()) return UsageError(Err, Tool, Wrong);

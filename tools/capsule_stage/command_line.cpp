@@ -84,7 +84,8 @@ std::string ReadRequest(const CommandLine &Line, Request *Parsed) {
 
 int RunCapsuleStage(SystemCalls &Os, const std::vector<std::string> &Words, std::ostream &Out, std::ostream &Err) {
   CommandLine Line;
-  if (std::optional<int> Answered = AnswerCommonWords(Words, Rules, {Tool, HelpText}, Out, Err, &Line)) return *Answered;
+  std::optional<int> Answered = AnswerCommonWords(Words, Rules, {Tool, HelpText}, Out, Err, &Line);
+  if (Answered) return *Answered;
   Request Parsed;
   std::string Wrong = ReadRequest(Line, &Parsed);
   if (!Wrong.empty()) return UsageError(Err, Tool, Wrong);

@@ -180,7 +180,8 @@ bool RefuseDisplayForms(const SplitText &Split, PathDiagnosis *Diagnosis) {
   for (const NodeText &Node : Split.Nodes) {
     if (Node.Text.empty()) continue;
     std::string Why = NameDisplayForm(Node.Text, ++Number == 1);
-    if (!Why.empty()) Diagnosis->Errors.push_back("node " + std::to_string(Number) + " " + Quoted(Node.Text) + " " + Why);
+    if (Why.empty()) continue;
+    Diagnosis->Errors.push_back("node " + std::to_string(Number) + " " + Quoted(Node.Text) + " " + Why);
   }
   return !Diagnosis->Errors.empty();
 }
