@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # Google Benchmark programs of benchmarks/ (CFS_BENCHMARKS). The test build
 # builds them too, so they keep compiling, and a smoke test runs each
 # benchmark once; figures come only from a Release build without sanitizers

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # Platform settings compiled into the driver, empty or off as shipped, and
 # the version it carries.
 set(VOLUME_FILTER_PATH "" CACHE STRING

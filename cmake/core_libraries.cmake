@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # The libraries both the host and the fuzz build make, each under its own
 # compile options: capsule_core, every source of the four core directories,
 # and firmware_simulator, the host's stand-in for the firmware, for tests.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # Fuzz build: the core and the simulator instrumented for libFuzzer under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and one executable per
 # target in fuzz/. Configure with the "fuzz" preset (-DCFS_FUZZ=ON, clang) into

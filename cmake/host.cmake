@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # Host build: the host tools over the core, and with CFS_TESTS the core
 # against the firmware simulator, tested with GoogleTest; CFS_SANITIZE puts
 # both under AddressSanitizer and UndefinedBehaviorSanitizer. A packager

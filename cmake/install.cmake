@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # What the host build installs, by component:
 #   tools    devpath, capsule-file, capsule-stage (bin), their man pages and
 #            bash completion (tools/CMakeLists.txt)

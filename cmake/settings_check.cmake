@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # Checks VOLUME_FILTER_PATH and each CONNECT_LIST row when the build is
 # configured: the driver would silently lose a node that does not convert,
 # take a misspelt keyword as a file name, or read a field otherwise than

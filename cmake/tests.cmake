@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # The host tests: the core against the firmware simulator, the built tools
 # through their command lines, the public headers, the guide's quotes.
 find_package(GTest)

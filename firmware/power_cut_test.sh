@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Cuts the power of U-Boot for QEMU x86-64 while the driver stages capsules,
 # then boots again and retrieves. The test consumer PowerCutConsumer.efi
 # (booted as \EFI\BOOT\BOOTX64.EFI) plays one part of a story per boot and

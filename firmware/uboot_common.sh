@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # Sourced by firmware/uboot_test.sh, firmware/power_cut_test.sh and
 # firmware/uboot_cost.sh from the repository's root: how they run U-Boot for
 # QEMU, x86-64 unless select_architecture picks AArch64, and the host tools

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Measures what CapsuleFileStore.efi costs inside U-Boot for QEMU x86-64: the
 # cost probe (firmware/cost_probe/) stages and retrieves one capsule of each
 # size through the driver and moves the same bytes through the firmware's own

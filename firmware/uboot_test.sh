@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Runs the capsule hand-off across a reset in U-Boot for QEMU x86-64 or, with
 # --arch aarch64, for QEMU's arm64 virt machine, one scenario after another,
 # each from fresh disks and over two boots:

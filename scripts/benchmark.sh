@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Times the support routines (as the host build and as the firmware build
 # compiles them), the device path converter and capsule staging against their
 # peers, in a Release build without sanitizers (build/bench), and the driver

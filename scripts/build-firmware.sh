@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Builds the firmware images of one architecture and checks that each is a
 # PE32+ image of that machine and of the right UEFI subsystem:
 #   x86_64 (the default): CapsuleFileStore.efi, the three consumers and the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # The two-boot hand-off in real firmware: builds the driver, then U-Boot for
 # QEMU x86-64 (or, given aarch64, for QEMU's arm64 virt machine) boots twice
 # on the same disk. Boot 1 stages a sample set of three capsules in a file and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Runs every fuzz target for SECONDS (default 600), all in parallel, on the
 # corpus kept in build/fuzz/corpus, which grows from run to run. A find stops
 # its target and is saved in build/fuzz/artifacts/; reproduce it with

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Builds the fuzz targets into build/fuzz and runs each one, all in parallel,
 # on a corpus seeded from the tests (fuzz/make_seeds.sh). Finds are written to
 # build/fuzz/artifacts/; a summary line per target goes to stdout and to

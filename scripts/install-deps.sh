@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Installs what the builds and tests need on a fresh Debian machine, only when
 # missing: the host toolchain, GoogleTest, libFuzzer (libclang-rt-14-dev,
 # matching clang 14), Google Benchmark with libuuid and Python for the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Builds the Debian packages as a packager would, from a copy of the tree in
 # build/package/src (dpkg-buildpackage -us -uc -b: the tools, built and
 # tested with the distribution's compiler, the headers and both firmware

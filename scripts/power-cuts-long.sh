@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # The long power-cut campaign in U-Boot: every story cut after each driver call
 # and at 24 instants inside each SaveCapsules and RequestCommit, some 430
 # cuts (about two minutes with six emulators at once; POWER_CUT_JOBS sets

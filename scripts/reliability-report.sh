@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Prints what the reliability checks did in the last test run: executions per
 # fuzz target (build/fuzz/summary-brief.txt, or the file given), injection
 # points swept and resets tried (build/host/reliability-counts/, written by

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Checks the scripts' own command lines: each prints its usage for --help and
 # touches nothing; an unknown option, architecture or scenario is a usage
 # error (exit status 2) before anything runs; and the U-Boot scenarios'
@@ -33,7 +34,7 @@ for script in "${scripts[@]}"; do
     before=$(tree_state)
     status=0
     output=$("$script" "$option" 2>&1) || status=$?
-    first=$(sed -n 2p "$script" | sed 's/^# //')
+    first=$(sed -n '2,/^[^#]/{/SPDX-License-Identifier/d;s/^# //p;q}' "$script")
     [ "$status" -eq 0 ] && [ "$(head -n 1 <<<"$output")" = "$first" ] && [ "$(tree_state)" = "$before" ]
     result "$script $option prints its usage and touches nothing (exit $status)" $?
   done

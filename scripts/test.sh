@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Runs every test: host tests under sanitizers (with the fault-injection sweeps
-# and power-loss runs of tests/reliability), each fuzz target briefly, then the
+# SPDX-License-Identifier: BSD-2-Clause
+# Runs every test: the SPDX line of every source file (scripts/spdx-check.sh),
+# host tests under sanitizers (with the fault-injection sweeps and power-loss
+# runs of tests/reliability), each fuzz target briefly, then the
 # x86-64 firmware build, the two-boot scenarios in U-Boot (logs of each under
 # build/firmware/scenarios/) and the short power-cut campaign in U-Boot
 # (build/firmware/power-cuts/), then the AArch64 firmware build and its
@@ -17,9 +19,13 @@ takes_no_arguments "$@"
 
 scripts/install-deps.sh
 
+mkdir -p build
+# Every source file names its license.
+scripts/spdx-check.sh | tee build/spdx-check.log
+spdx_passed=$(sed -n 's/^SPDX: \([0-9]*\) passed, 0 failed$/\1/p' build/spdx-check.log)
+
 cmake --preset test
 cmake --build --preset test
-mkdir -p build
 rm -rf build/host/reliability-counts
 ctest --preset test | tee build/host-tests.log
 host_passed=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' build/host-tests.log)
@@ -49,5 +55,5 @@ scripts_passed=$(sed -n 's/^Scripts: \([0-9]*\) passed, 0 failed$/\1/p' build/sc
 scripts/package-test.sh | tee build/package-tests.log
 packages_passed=$(sed -n 's/^Packages: \([0-9]*\) passed, 0 failed$/\1/p' build/package-tests.log)
 
-echo "Total: $((host_passed + fuzz_passed + firmware_passed + cuts_passed + aarch64_passed + scripts_passed +
-  packages_passed)) passed, 0 failed"
+echo "Total: $((spdx_passed + host_passed + fuzz_passed + firmware_passed + cuts_passed + aarch64_passed +
+  scripts_passed + packages_passed)) passed, 0 failed"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "service/build_settings.h"
 
 #include "build_settings.inc"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Settings a platform compiles into the driver (CMake cache variables
 // VOLUME_FILTER_PATH, CONNECT_LIST and DEBUG_TO_CONSOLE), empty or off as
 // shipped, and the version the image carries.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "platform/firmware_tables.h"
 #include "service/build_settings.h"
 #include "service/capsule_file_store.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "support/debug_message.h"
 
 #include "support/format_engine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Debug output. As shipped every message is discarded; a driver built with
 // DEBUG_TO_CONSOLE prints them on the firmware console while boot services
 // last.

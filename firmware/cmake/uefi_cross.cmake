@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # Cross build of the firmware images, shared by the toolchain files of each
 # processor: clang compiles for the UEFI target CFS_UEFI_TARGET (PE/COFF, the
 # calling convention UEFI takes on that processor) and lld-link links for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The power cut at an instant inside a driver call: a one-shot timer of the
 // local APIC whose interrupt stops the CPU, after which the host kills the
 // emulator. While the timer is armed the consumer's own interrupt table is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The scenarios the U-Boot test runs, each over two boots: the first stages a
 // capsule set and commits it, the second retrieves it (in capsule-stage the
 // host stages the set, as an OS updater would, and only the retrieval boots).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Driver start-up, the service instance and the runtime transition, run
 // against the firmware simulator.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The debug output on a firmware console: what a message prints, and nothing
 // without a console.
 #include <gtest/gtest.h>

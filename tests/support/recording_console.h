@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // A firmware console that keeps what is written to it, for the tests of the
 // debug output.
 #pragma once

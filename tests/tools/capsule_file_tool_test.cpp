@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The capsule-file tool through its command line: capsule file listings and
 // hand-off records, sound and corrupt, with the driver's own verdict.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // capsule-stage status and cancel on sound, broken and hostile records; every
 // refusal; where the ESP is found; and the built tool on plain folders.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The command-line convention the three tools share: the reader itself, and
 // each built tool's -h, --help, --version, --opt=value, "--" and usage errors.
 #include <gtest/gtest.h>

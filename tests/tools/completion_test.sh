@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Completes words of the three tools with their bash completion, as bash
 # does on TAB.
 # Usage: tests/tools/completion_test.sh COMPLETION_DIR

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The devpath tool through its command line: output, exit status and the
 // messages that name a lost, refused, misspelt or otherwise converted node;
 // the forms that other tools print; comparisons with byte dumps.

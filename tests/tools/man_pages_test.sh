@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Renders each built man page as lintian does: man(1) must print no warning,
 # and each page has the sections a reader looks for.
 # Usage: tests/tools/man_pages_test.sh MAN_DIR

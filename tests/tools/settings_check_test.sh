@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Configures the host and the firmware build with good and bad build-time
 # settings: a bad one must fail the configure, showing the text, the message
 # that names the node and what the text converts to.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "tools/capsule_file/capsule_file_command.h"
 
 #include "service/capsule_image.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // capsule-file's command line: the words after the program's name, what it
 // prints and its exit status.
 #pragma once

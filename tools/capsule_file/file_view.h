@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The file capsule-file reads: refused unless it is a regular file (a
 // folder cannot be read and a FIFO would block), and read only where the
 // listing or the record needs it, so that a large capsule file is not read

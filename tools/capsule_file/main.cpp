@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // capsule-file: lists the capsules of a capsule file, or decodes a
 // "CapsuleUpdateDataHDD" record, each judged by the driver's own checks;
 // capsule-file --help tells how.

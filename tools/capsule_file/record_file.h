@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // A "CapsuleUpdateDataHDD" record given as a file: its bare bytes, or the
 // variable's file in efivarfs, where a running Linux shows it as 4 bytes of
 // attributes and then the record.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The capsules to stage, read from their files and laid out by the driver's
 // own capsule image code, so that the file is the one SaveCapsules writes.
 #pragma once

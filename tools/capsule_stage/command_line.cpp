@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "tools/capsule_stage/command_line.h"
 
 #include "tools/capsule_stage/commands.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The three commands of capsule-stage. Each prints what it did on Out and
 // what failed on Err, and returns the exit status.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The volume that takes the capsule file: the mounted EFI system partition,
 // found at the usual mount points, or the folder that --esp names.
 #pragma once

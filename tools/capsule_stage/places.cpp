@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The two folders every command works in, and what a refusal prints.
 #include "tools/capsule_stage/commands.h"
 #include "tools/capsule_stage/esp_folder.h"

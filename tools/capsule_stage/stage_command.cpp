@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // capsule-stage stage: the capsule file, then the hand-off record that
 // commits it. Until the record is written the previous staging stays as it
 // was, and no record ever names a file that is missing or partly written:

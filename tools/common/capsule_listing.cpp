@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "tools/common/capsule_listing.h"
 
 #include <algorithm>

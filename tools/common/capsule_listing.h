@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // What a capsule file holds, walked by the driver's own capsule image code.
 #pragma once
 

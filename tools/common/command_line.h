@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The command-line convention the three host tools share, as efibootmgr and
 // the GNU tools have it: -h and --help, --version, long options taking their
 // value as the next word or after '=' ("--esp DIR", "--esp=DIR"), "--" to end

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Text helpers shared by the host tools: UTF-8 from the command line to the
 // converter's UCS-2 and back, and the hexadecimal, GUID and status forms printed.
 #pragma once

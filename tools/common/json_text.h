@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // JSON output of the host tools' --json: one object per line, its members
 // in the order added.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "tools/common/record_report.h"
 
 #include "service/hand_off_record.h"

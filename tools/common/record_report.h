@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The fields of a "CapsuleUpdateDataHDD" record, and the driver's verdict.
 #pragma once
 

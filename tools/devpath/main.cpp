@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // devpath: converts text device paths with the driver's converter and prints
 // the binary path, or explains it node by node, naming every node that the
 // driver would lose, refuse, take as a file name or convert otherwise than

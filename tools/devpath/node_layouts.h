@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The field layouts of the device path nodes that the converter builds: which
 // layout describes a binary node, where each of its fields stands, and the
 // one-line description of a node made from them.

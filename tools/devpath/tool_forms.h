@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The forms in which other tools print device path nodes: those read as the
 // standard text they mean (efibootmgr's File(\path), FvVol(GUID)), and the
 // older efibootmgr forms, which are only named with the standard text to
