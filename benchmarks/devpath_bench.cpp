@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Text device path conversion on the simulator's pool: paths as platforms
 // write them, and paths of growing length, whose time per node (reported as
 // items per second, one item a node) should not grow with the path.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause
 """Turns the JSON output of the benchmark programs into Markdown tables of
 ratios (ours / peer), and adds the driver image's sizes.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // SaveCapsules and LoadCapsules of one capsule on a simulated volume, set
 // against what the firmware does for the same calls without the driver
 // ("disk": pool allocation, file opens, the write or read of the bytes) and

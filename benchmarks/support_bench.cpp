@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The support routines against their C library peers. The same source is
 // linked twice: with the host build of the routines (bench_support) and with
 // the firmware's code generation (bench_support_firmware_codegen).

@@ -1,8 +1,17 @@
-# Google Benchmark programs of benchmarks/. Every host configuration builds
-# them, so the test build keeps them compiling and a smoke test runs each
+# SPDX-License-Identifier: BSD-2-Clause
+# Google Benchmark programs of benchmarks/ (CFS_BENCHMARKS). The test build
+# builds them too, so they keep compiling, and a smoke test runs each
 # benchmark once; figures come only from a Release build without sanitizers
-# (scripts/benchmark.sh).
-find_package(benchmark REQUIRED)
+# (the "bench" preset, scripts/benchmark.sh).
+if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  message(FATAL_ERROR "The benchmarks (CFS_BENCHMARKS) compile the support routines as the firmware does, which "
+                      "takes clang: configure with -DCMAKE_CXX_COMPILER=clang++, or -DCFS_BENCHMARKS=OFF")
+endif()
+find_package(benchmark)
+if(NOT benchmark_FOUND)
+  message(FATAL_ERROR "The benchmarks (CFS_BENCHMARKS) need Google Benchmark: install libbenchmark-dev (Debian), "
+                      "or configure with -DCFS_BENCHMARKS=OFF")
+endif()
 
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-resource-dir
                 OUTPUT_VARIABLE CFS_CLANG_RESOURCE_DIR OUTPUT_STRIP_TRAILING_WHITESPACE
@@ -18,7 +27,10 @@ target_compile_options(support_firmware_codegen PRIVATE
   ${CFS_FIRMWARE_CODEGEN} -nostdlibinc -isystem ${CFS_CLANG_RESOURCE_DIR}/include
   ${CFS_WARNINGS} -Werror=global-constructors)
 
-find_library(UUID_LIBRARY uuid REQUIRED)
+find_library(UUID_LIBRARY uuid)
+if(NOT UUID_LIBRARY)
+  message(FATAL_ERROR "The benchmarks (CFS_BENCHMARKS) time uuid_parse: install uuid-dev (Debian)")
+endif()
 
 function(cfs_benchmark NAME SOURCE)
   add_executable(${NAME} ${CMAKE_SOURCE_DIR}/benchmarks/${SOURCE})

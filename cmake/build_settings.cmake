@@ -1,8 +1,11 @@
-# Platform settings compiled into the driver; both are empty as shipped.
+# SPDX-License-Identifier: BSD-2-Clause
+# Platform settings compiled into the driver, empty or off as shipped, and
+# the version it carries.
 set(VOLUME_FILTER_PATH "" CACHE STRING
     "Text device path that restricts the capsule volume search (empty: every volume)")
 set(CONNECT_LIST "" CACHE STRING
     "Devices to connect instead of everything: rows 'TEXT' or 'TEXT|recursive', separated by ';'")
+option(DEBUG_TO_CONSOLE "Print the driver's debug messages on the firmware console during boot services" OFF)
 
 include(${CMAKE_CURRENT_LIST_DIR}/settings_check.cmake)
 cfs_check_build_settings()
@@ -31,6 +34,12 @@ foreach(ROW IN LISTS CONNECT_LIST)
   cfs_ucs2_literal("${ROW_TEXT}" ROW_LITERAL)
   string(APPEND CFS_CONNECT_ROWS "    {${ROW_LITERAL}, ${ROW_RECURSIVE}}, \\\n")
 endforeach()
+
+if(DEBUG_TO_CONSOLE)
+  set(CFS_DEBUG_TO_CONSOLE TRUE)
+else()
+  set(CFS_DEBUG_TO_CONSOLE FALSE)
+endif()
 
 configure_file(${CMAKE_SOURCE_DIR}/cmake/build_settings.inc.in ${CMAKE_BINARY_DIR}/generated/build_settings.inc)
 set(CFS_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)

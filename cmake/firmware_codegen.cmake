@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # The code generation of the firmware images, shared by the firmware build and
 # by the host benchmarks, which also measure the support routines compiled
 # this way because that is how they run in the driver. No SSE register may be

@@ -1,9 +1,13 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # Fuzz build: the core and the simulator instrumented for libFuzzer under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and one executable per
-# target in fuzz/. Configure with -DCFS_FUZZ=ON (clang only), for example into
+# target in fuzz/. Configure with the "fuzz" preset (-DCFS_FUZZ=ON, clang) into
 # build/fuzz; scripts/test.sh runs each target briefly, scripts/fuzz-long.sh
 # for minutes.
-set(CFS_WARNINGS -Wall -Wextra -Werror)
+if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  message(FATAL_ERROR "The fuzz targets (CFS_FUZZ) use libFuzzer, which takes clang and libclang-rt-14-dev: "
+                      "configure with -DCMAKE_CXX_COMPILER=clang++ (the \"fuzz\" preset)")
+endif()
 set(CFS_FUZZ_SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 add_compile_options(${CFS_FUZZ_SANITIZERS} -fsanitize=fuzzer-no-link -g -O1)
 add_link_options(${CFS_FUZZ_SANITIZERS})

@@ -1,8 +1,19 @@
-# Host build: the core against the firmware simulator, tested with GoogleTest
-# under AddressSanitizer and UndefinedBehaviorSanitizer.
-option(CFS_SANITIZE "Build host tests with ASan and UBSan" ON)
+# SPDX-License-Identifier: BSD-2-Clause
+# Host build: the host tools over the core, and with CFS_TESTS the core
+# against the firmware simulator, tested with GoogleTest; CFS_SANITIZE puts
+# both under AddressSanitizer and UndefinedBehaviorSanitizer. A packager
+# builds the tools alone: -DCFS_TESTS=OFF -DCFS_BENCHMARKS=OFF needs neither
+# GoogleTest nor Google Benchmark (the "release" preset).
+option(CFS_TESTS "Build the host tests (GoogleTest)" ON)
+option(CFS_BENCHMARKS "Build the benchmark programs (Google Benchmark, clang)" OFF)
+option(CFS_SANITIZE "Build the host tools and tests with ASan and UBSan" OFF)
 
-set(CFS_WARNINGS -Wall -Wextra -Werror)
+if(CFS_SANITIZE AND NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  # g++ 12 does not fold the node table's compile-time checks under
+  # -fsanitize=undefined; without sanitizers it builds tools and tests alike.
+  message(FATAL_ERROR "The sanitized build (CFS_SANITIZE) takes clang: configure with -DCMAKE_CXX_COMPILER=clang++ "
+                      "(the \"test\" preset), or -DCFS_SANITIZE=OFF for ${CMAKE_CXX_COMPILER_ID}")
+endif()
 if(CFS_SANITIZE)
   set(CFS_SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_compile_options(${CFS_SANITIZERS})
@@ -10,47 +21,11 @@ if(CFS_SANITIZE)
 endif()
 
 include(cmake/core_libraries.cmake)
-
-find_package(GTest REQUIRED)
-enable_testing()
-include(GoogleTest)
-
-file(GLOB_RECURSE TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
-# The public header checks compile on their own, with nothing but the header.
-list(FILTER TEST_SOURCES EXCLUDE REGEX "/tests/public_headers/")
-list(FILTER TEST_SOURCES EXCLUDE REGEX "/tests/stand_ins/")  # linked only where named below
-add_executable(host_tests ${TEST_SOURCES})
-target_compile_options(host_tests PRIVATE ${CFS_WARNINGS})
-target_link_libraries(host_tests PRIVATE firmware_simulator GTest::gtest GTest::gtest_main)
-# A test that hangs (a tool waiting on a FIFO, say) fails instead of stalling the run.
-gtest_discover_tests(host_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
-add_test(NAME public_headers_compile
-         COMMAND ${CMAKE_SOURCE_DIR}/tests/public_headers/compile_test.sh ${CMAKE_SOURCE_DIR})
-add_test(NAME guide_quotes COMMAND ${CMAKE_SOURCE_DIR}/tests/docs/guide_quotes_test.sh ${CMAKE_SOURCE_DIR})
-
-# The memory tests once more with each answer the processor can give about
-# fast strings, whatever this one reports, on this processor's string
-# operations and on the portable loops that the AArch64 firmware takes.
-set(StringForms portable)
-if(CFS_PROCESSOR_UNITS STREQUAL x86)
-  list(PREPEND StringForms x86)
+if(CFS_TESTS)
+  include(cmake/tests.cmake)
 endif()
-foreach(Form IN LISTS StringForms)
-  foreach(Answer IN ITEMS with without)
-    set(Name ${Answer}_fast_strings)
-    if(Form STREQUAL portable)
-      set(Name portable_${Name})
-    endif()
-    set(Program memory_tests_${Name})
-    add_executable(${Program} tests/support/memory_test.cpp support/memory.cpp support/fast_strings_${Form}.cpp
-                              tests/stand_ins/fast_strings_answer.cpp)
-    target_compile_definitions(${Program} PRIVATE FAST_STRINGS_ANSWER=$<IF:$<STREQUAL:${Answer},with>,TRUE,FALSE>)
-    target_include_directories(${Program} PRIVATE ${CMAKE_SOURCE_DIR})
-    target_compile_options(${Program} PRIVATE ${CFS_WARNINGS})
-    target_link_libraries(${Program} PRIVATE GTest::gtest GTest::gtest_main)
-    gtest_discover_tests(${Program} TEST_PREFIX ${Name}. DISCOVERY_TIMEOUT 60)
-  endforeach()
-endforeach()
-
 add_subdirectory(tools)
-include(cmake/benchmarks.cmake)
+include(cmake/install.cmake)
+if(CFS_BENCHMARKS)
+  include(cmake/benchmarks.cmake)
+endif()

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # Units whose names end in _x86.cpp use instructions of x86-64; elsewhere
 # their _portable.cpp (or, in firmware/, _aarch64.cpp) counterparts take their
 # place. CFS_PROCESSOR_UNITS names the kind a build for this processor takes,

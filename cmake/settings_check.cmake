@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # Checks VOLUME_FILTER_PATH and each CONNECT_LIST row when the build is
 # configured: the driver would silently lose a node that does not convert,
 # take a misspelt keyword as a file name, or read a field otherwise than
@@ -8,7 +9,8 @@
 
 function(cfs_build_settings_checker CHECKER)
   set(CHECKER_DIR ${CMAKE_BINARY_DIR}/settings-checker)
-  set(CONFIGURE_ARGS -S ${CMAKE_SOURCE_DIR}/tools/checker -B ${CHECKER_DIR} -G ${CMAKE_GENERATOR})
+  set(CONFIGURE_ARGS -S ${CMAKE_SOURCE_DIR}/tools/checker -B ${CHECKER_DIR} -G ${CMAKE_GENERATOR}
+                     -DCFS_VERSION=${PROJECT_VERSION})
   # A host configuration's compiler makes host programs; for a cross one the
   # nested build picks the host's own.
   if(NOT CMAKE_CROSSCOMPILING)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The two conversions: a text node by the keyword table, a text path by
 // splitting it into node texts.
 #include "devpath/device_path_text.h"

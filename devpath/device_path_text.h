@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Conversion of text device paths ("PciRoot(0)/Pci(0x1F,0x2)") into binary
 // device paths, and the path utilities it rests on.
 //

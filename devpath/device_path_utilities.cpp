@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Measuring, checking, joining and reading device paths.
 #include "devpath/device_path_text.h"
 

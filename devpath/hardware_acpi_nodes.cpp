@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The rules of the Hardware (type 1) and ACPI (type 2) nodes that their
 // layouts cannot state: the compressed EISA identifiers and the _ADR list.
 #include "devpath/node_parsing.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Nodes built from their row's field layout: the node is sized from its fixed
 // part and the texts of its text-sized fields, and each field is read from
 // its parameter as the layout says.

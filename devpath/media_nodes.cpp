@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The rule of the Media (type 4) nodes that a layout cannot state: the Hard
 // Drive node's signature, read as its signature type says.
 #include "devpath/node_parsing.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The rules of the Messaging (type 3) network nodes that their layouts cannot
 // state: the iSCSI login options and the DNS node's list of addresses.
 #include "devpath/node_parsing.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The rules of the Messaging (type 3) storage nodes that their layouts cannot
 // state: the SAS device topology word and the NVMe EUI-64.
 #include "devpath/node_parsing.h"

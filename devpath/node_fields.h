@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Private to devpath/: byte-level access to device path node fields. Node
 // fields stand at any byte offset, so every multi-byte field is written and
 // read one byte at a time, with no alignment assumption; little-endian but for

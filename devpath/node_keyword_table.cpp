@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The node keywords, each with its node and that node's field layout. A
 // keyword matches only when directly followed by '(', so no two rows can match
 // the same text and the order decides nothing for the converter; it follows

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The node table: each of the 86 node keywords in one row, with the node it
 // builds and that node's field layout. The converter finds keywords and builds
 // nodes by it, and the devpath tool names nodes and shows their fields by it,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The helpers with which node parsers create nodes, split their parameter text
 // and read numbers, words and GUIDs from it, and the generic and File Path
 // nodes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Private to devpath/: what the node parsers share. The helpers with which a
 // parser creates its node, splits its parameter text and reads numbers and
 // words from it; the builder that makes a node from its row's layout; and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // A device path grown in place, for building a path node by node: each node is
 // checked once, as it is appended, and the buffer grows geometrically, so a
 // path of many nodes costs time linear in its size. Appending gives the same

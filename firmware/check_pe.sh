@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Checks that a firmware image is a PE32+ image of the given UEFI subsystem
 # (10 application, 11 boot-service driver, 12 runtime driver) for x86-64
 # (machine 0x8664) or AArch64 (machine 0xAA64) whose code touches no vector

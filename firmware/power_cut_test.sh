@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Cuts the power of U-Boot for QEMU x86-64, or with --arch aarch64 for QEMU's
 # arm64 virt machine, while the driver stages capsules, then boots again and
 # retrieves. The test consumer PowerCutConsumer.efi (booted as
@@ -31,6 +32,7 @@
 # when d is 0.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/usage.sh
 source firmware/uboot_common.sh
 
 instants=3
@@ -40,6 +42,8 @@ if [ "${1:-}" = --long ]; then
 fi
 select_architecture_option "$@"
 shift "$option_words"
+[ $# -le 1 ] || usage_error "one build folder at most"
+[[ ${1:-} != -* ]] || usage_error "unknown option $1"
 build=${1:-$default_build}
 work=$build/power-cuts
 jobs=${POWER_CUT_JOBS:-$(($(nproc) < 6 ? $(nproc) : 6))}

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # The firmware images for AArch64 UEFI, whose calling convention is AAPCS64,
 # as the Windows target's is.
 set(CMAKE_SYSTEM_PROCESSOR aarch64)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # Sourced by firmware/uboot_test.sh, firmware/power_cut_test.sh and
 # firmware/uboot_cost.sh from the repository's root: how they run U-Boot for
 # QEMU, x86-64 unless select_architecture picks AArch64, and the host tools
@@ -30,14 +31,20 @@ select_architecture() {  # select_architecture x86_64|aarch64
 }
 select_architecture x86_64
 
-# Selects the architecture that a leading "--arch NAME" among the arguments
-# names, x86-64 without one, and sets option_words to the arguments it took.
+# Selects the architecture that a leading "--arch NAME" or "--arch=NAME"
+# among the arguments names, x86-64 without one, and sets option_words to the
+# arguments it took; another name is a usage error.
 select_architecture_option() {  # select_architecture_option "$@"
-  option_words=0
-  if [ "${1:-}" = --arch ]; then
-    option_words=2
-    select_architecture "$2"
-  fi
+  local name
+  case ${1:-} in
+    --arch) [ $# -ge 2 ] || usage_error "--arch needs x86_64 or aarch64"; option_words=2 name=$2 ;;
+    --arch=*) option_words=1 name=${1#--arch=} ;;
+    *) option_words=0; return 0 ;;
+  esac
+  case $name in
+    x86_64 | aarch64) select_architecture "$name" ;;
+    *) usage_error "unknown architecture $name (x86_64 or aarch64)" ;;
+  esac
 }
 
 # QEMU for AArch64 warns when the processor waits for the reset to take
@@ -47,8 +54,9 @@ show_qemu_messages() {  # show_qemu_messages FILE
   grep -v '^qemu-system-aarch64: warning: icount sleep disabled and no active timers$' "$1" >&2 || true
 }
 
-# The host tools come from the host build (tools/uboot/), configured here as
-# scripts/test.sh configures it when that has not happened yet.
+# The host tools come from the host build (tools/uboot/), configured here by
+# the "test" preset, as scripts/test.sh configures it, when that has not
+# happened yet.
 host_build=build/host
 capsule_image=$host_build/tools/capsule-image
 uboot_variable=$host_build/tools/uboot-variable
@@ -58,6 +66,6 @@ build_host_tools() {
   local log=build/host-tools.log
   mkdir -p build
   { [ -f "$host_build/build.ninja" ] ||
-      cmake -S . -B "$host_build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug
+      cmake --preset test
     cmake --build "$host_build" --target capsule-image uboot-variable capsule-stage; } >"$log" 2>&1 || { cat "$log"; return 1; }
 }

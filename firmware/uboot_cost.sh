@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Measures what CapsuleFileStore.efi costs inside U-Boot for QEMU x86-64, or
 # with --arch aarch64 for QEMU's arm64 virt machine: the cost probe
 # (firmware/cost_probe/) stages and retrieves one capsule of each size through
@@ -14,10 +15,13 @@
 #   BUILD_DIR/cost/SIZE-RUN/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-
+source scripts/usage.sh
 source firmware/uboot_common.sh
 select_architecture_option "$@"
 shift "$option_words"
+[ $# -le 3 ] || usage_error "a build folder, an output file and a count at most"
+[[ ${1:-} != -* ]] || usage_error "unknown option $1"
+[[ ${3:-1} =~ ^[1-9][0-9]*$ ]] || usage_error "not a count of runs: $3"
 build=${1:-$default_build}
 output=${2:-$build/cost/uboot_cost.json}
 repeats=${3:-3}

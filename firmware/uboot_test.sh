@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Runs the capsule hand-off across a reset in U-Boot for QEMU x86-64 or, with
 # --arch aarch64, for QEMU's arm64 virt machine, one scenario after another,
 # each from fresh disks and over two boots:
@@ -27,19 +28,31 @@
 # filter scenarios' drivers are built in BUILD_DIR/settings/NAME/.
 # On aarch64 every result line begins with "aarch64". The last line reads
 # "All scenarios: N passed, M failed" ("All aarch64 scenarios: ..."), N
-# counting the consumer's checks of both boots and the host's; the exit status
-# is 0 only when M is 0.
+# counting the consumer's checks of both boots and the host's, or, when
+# scenarios are named, "2 scenarios (one-capsule, c-consumer): N passed, M
+# failed"; the exit status is 0 only when M is 0. An unknown option or
+# scenario is a usage error (exit status 2), and nothing runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/usage.sh
 source firmware/uboot_common.sh
 
 demo=false
-if [ "${1:-}" = --demo ]; then
-  demo=true
-  shift
-fi
-select_architecture_option "$@"
-shift "$option_words"
+architecture=x86_64
+while [[ ${1:-} == -* ]]; do
+  case $1 in
+    -h | --help) print_usage "$0"; exit 0 ;;
+    --demo) demo=true; shift ;;
+    --arch) [ $# -ge 2 ] || usage_error "--arch needs x86_64 or aarch64"; architecture=$2; shift 2 ;;
+    --arch=*) architecture=${1#--arch=}; shift ;;
+    *) usage_error "unknown option $1" ;;
+  esac
+done
+case $architecture in
+  x86_64 | aarch64) ;;
+  *) usage_error "unknown architecture $architecture (x86_64 or aarch64)" ;;
+esac
+select_architecture "$architecture"
 build=${1:-$default_build}
 shift || true
 boot_limit=60  # seconds; a boot takes a few, one with 16 MiB to write some more
@@ -93,6 +106,7 @@ scenario_table=(
   "filter-second-disk   esp,data            -   both"
   "filter-connect-list  esp@ahci,data@ahci  -   both"
   "filter-no-disk       esp,data            -   both"
+  "debug-console      esp          -              both"
 )
 
 # The filter scenarios run a driver built with these settings. The texts are
@@ -109,6 +123,9 @@ declare -A volume_filter=(
 declare -A connect_list=(
   [filter-connect-list]="$uboot_root/Scsi(0,0)|recursive;$uboot_root/Scsi(1,0)|recursive"
 )
+# debug-console runs a driver built with DEBUG_TO_CONSOLE, whose LoadCapsules
+# prints its debug message on U-Boot's console; every other driver prints none.
+declare -A debug_to_console=([debug-console]=ON)
 # The volume (index in the disks' order) that a filter makes the staging
 # choose instead of the first writable one; "none": no volume passes, and
 # there is no second boot.
@@ -434,7 +451,15 @@ check_nothing_staged() {
   check "boot 1 ended by the runtime ResetSystem" ended_by_runtime_reset
 }
 
+# The driver's debug messages on the console in boot N's serial log.
+debug_messages() { tr -d '\r' <"$dir/boot$1.log" | grep -c '^Dump Address = 0x[0-9A-Fa-f]*  Size = 0x[0-9A-Fa-f]*$' || true; }
+
 check_after_retrieval() {
+  if [ -n "${debug_to_console[$scenario]:-}" ]; then
+    check "boot 2 printed LoadCapsules's debug message on the console" test "$(debug_messages 2)" -eq 1
+  else
+    check "the driver printed no debug message" test $(($(debug_messages 1) + $(debug_messages 2))) -eq 0
+  fi
   check "no capsule file left on any volume" test -z "$(all_capsule_files)"
   check "hand-off record gone from ubootefi.var" variable_absent CapsuleUpdateDataHDD
   check "CapsuleUpdateData still 8 zero bytes" flag_is_zero
@@ -449,8 +474,9 @@ check_after_retrieval() {
 build_driver_with_settings() {  # build_driver_with_settings NAME
   local tree=$build/settings/$1
   mkdir -p "$build/settings"
-  if ! { cmake -S . -B "$tree" -G Ninja --toolchain "firmware/toolchain-uefi-$architecture.cmake" --no-warn-unused-cli \
-           -DVOLUME_FILTER_PATH="${volume_filter[$1]:-}" -DCONNECT_LIST="${connect_list[$1]:-}" &&
+  if ! { cmake --preset "firmware-$architecture" -B "$tree" \
+           -DVOLUME_FILTER_PATH="${volume_filter[$1]:-}" -DCONNECT_LIST="${connect_list[$1]:-}" \
+           -DDEBUG_TO_CONSOLE="${debug_to_console[$1]:-OFF}" &&
          cmake --build "$tree" --target CapsuleFileStore; } >"$tree.log" 2>&1; then
     cat "$tree.log" >&2
     return 1
@@ -465,7 +491,9 @@ run_scenario() {  # run_scenario NAME LAYOUT CHANGE
   rm -rf "$dir"
   mkdir -p "$dir"
   driver=$build/CapsuleFileStore.efi
-  if [ -n "${volume_filter[$scenario]:-}${connect_list[$scenario]:-}" ]; then build_driver_with_settings "$scenario"; fi
+  if [ -n "${volume_filter[$scenario]:-}${connect_list[$scenario]:-}${debug_to_console[$scenario]:-}" ]; then
+    build_driver_with_settings "$scenario"
+  fi
   make_disks "$layout"
   image_size=$("$capsule_image" "$scenario" "$dir/expected.cap")
   disk_sums=()
@@ -634,10 +662,21 @@ status_of() { echo "$2 $(check_status "$1" "$2")"; }
 summary_of() { grep -E '^[0-9]+ passed, [0-9]+ failed$' <<<"$1" | tail -n 1 || echo "no closing count (FAILED)"; }
 host_result() { grep -q "^PASS $1" "$dir/host.log" && echo yes || echo "NO (FAILED)"; }
 
-build_host_tools
+known=(c-consumer capsule-stage)
+for row in "${scenario_table[@]}"; do known+=("${row%% *}"); done
+for name in "$@"; do
+  [[ " ${known[*]} " == *" $name "* ]] || usage_error "unknown scenario $name; the scenarios: ${known[*]}"
+done
 
 wanted=("$@")
 [ "$demo" = true ] && wanted=(several-capsules)
+# The summary names what ran unless every scenario of the architecture did.
+summary="All ${arch_label}scenarios"
+if [ $# -gt 0 ] || [ "$demo" = true ]; then
+  summary="${#wanted[@]} ${arch_label}scenario$([ ${#wanted[@]} -eq 1 ] || echo s) ($(sed 's/ /, /g' <<<"${wanted[*]}"))"
+fi
+
+build_host_tools
 start=$(date +%s)
 for row in "${scenario_table[@]}"; do
   read -r name layout change architectures <<<"$row"
@@ -647,6 +686,6 @@ for row in "${scenario_table[@]}"; do
 done
 if [ ${#wanted[@]} -eq 0 ] || [[ " ${wanted[*]} " == *" c-consumer "* ]]; then run_c_consumer_scenario; fi
 if [ ${#wanted[@]} -eq 0 ] || [[ " ${wanted[*]} " == *" capsule-stage "* ]]; then run_capsule_stage_scenario; fi
-say "All scenarios took $(($(date +%s) - start)) s; logs and disks in $build/scenarios/"
-echo "All ${arch_label}scenarios: $passed passed, $failed failed"
+say "$summary took $(($(date +%s) - start)) s; logs and disks in $build/scenarios/"
+echo "$summary: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

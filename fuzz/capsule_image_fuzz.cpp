@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The capsule image and hand-off record code on arbitrary bytes, read from
 // exact-size heap blocks. The first byte chooses: even, an image; odd, a
 // record.

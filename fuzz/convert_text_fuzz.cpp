@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // ConvertTextToDevicePath on arbitrary UCS-2 text. A converted path must pass
 // CheckDevicePath and be the only block left; a refusal leaves no path and no
 // block; the text is never changed. The same text is then converted again

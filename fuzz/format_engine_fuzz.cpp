@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // FormatEngine on formats built from the input, in all four combinations of
 // ASCII and UCS-2 format and output. The format is parsed here, directive by
 // directive, to pass exactly the arguments it asks for: integers from the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // What the fuzz targets share: a check that stops the run with a message, a
 // reader that takes typed values off the front of the fuzz input, and texts
 // placed in exact-size heap blocks so AddressSanitizer catches any read past

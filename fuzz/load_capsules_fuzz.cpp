@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // LoadCapsules on a capsule file of arbitrary bytes, with a list of room for
 // a number of entries taken from the input. Every capsule listed, its header
 // and all its CapsuleImageSize bytes, lies within the bytes read, and the

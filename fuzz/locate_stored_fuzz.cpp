@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // RequestLocateStored on a hand-off record of arbitrary bytes and size, with
 // the variable reads failing now and then. A record the service cannot use is
 // refused with EFI_UNSUPPORTED and leaves the variable, the name buffer and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Writes the seed corpus of each fuzz target into DIR/<target>/ (default
 # build/fuzz/corpus): the texts and formats that the host tests use, and
 # capsule files and hand-off records like the ones the service writes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // CopyMemory and ZeroMemory against memmove and memset. The input picks a
 // length of up to 16 KiB and two offsets in one buffer, so that the ranges
 // overlap either way or lie apart at any alignment, on every path the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The lenient number readers: ScanDecimal and ScanHex against a reference
 // reading in 128-bit arithmetic (value, status and end position), and the
 // readers built on them: ParseHexValue gives ScanHex's value, and the two

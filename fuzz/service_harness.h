@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The driver started on a simulated platform with one volume and the enabler
 // protocol, for the fuzz targets that feed it files and variables.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The strict readers of the support library: ParseHexBytes, ParseGuidText,
 // ParseIpv4Text and ParseIpv6Text (the first input byte picks one). Each
 // writes its destination only on success and never past what it owns, reads

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "platform/firmware_tables.h"
 
 EFI_SYSTEM_TABLE *gSystemTable;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Driver-wide references to the firmware's tables, filled once at start-up.
 #pragma once
 

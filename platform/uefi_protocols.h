@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The protocols the driver and its test consumer reach: device paths, file
 // systems, files, PCI I/O, PCI root bridges, text output and loaded images.
 // Slots the project never calls are kept as untyped pointers so the layout

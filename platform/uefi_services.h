@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The firmware's service tables as the driver calls them: system table,
 // boot services, runtime services and the DXE services table, with the GUIDs
 // and constants the project uses. Written from the UEFI 2.x and PI

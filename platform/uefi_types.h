@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Base UEFI types, status values, GUID, time and the calling convention.
 // Written from the UEFI 2.x specification's definitions.
 #pragma once

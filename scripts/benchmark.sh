@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Times the support routines (as the host build and as the firmware build
 # compiles them), the device path converter and capsule staging against their
 # peers, in a Release build without sanitizers (build/bench), and the driver
@@ -9,12 +10,14 @@
 # scripts/test.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/usage.sh
+takes_no_arguments "$@"
 
 scripts/install-deps.sh
 
-cmake -S . -B build/bench -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release -DCFS_SANITIZE=OFF
+cmake --preset bench
 programs=(bench_support bench_support_firmware_codegen bench_devpath bench_staging)
-cmake --build build/bench --target "${programs[@]}"
+cmake --build --preset bench --target "${programs[@]}"
 scripts/build-firmware.sh
 scripts/build-firmware.sh aarch64
 

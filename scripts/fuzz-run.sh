@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Builds the fuzz targets into build/fuzz and runs each one, all in parallel,
 # on a corpus seeded from the tests (fuzz/make_seeds.sh). Finds are written to
 # build/fuzz/artifacts/; a summary line per target goes to stdout and to
@@ -7,16 +8,19 @@
 #   scripts/fuzz-run.sh long [SECONDS]   SECONDS per target (default 600), on the kept corpus
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/usage.sh
 
 mode=${1:-brief}
-cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCFS_FUZZ=ON >/dev/null
-cmake --build build/fuzz >/dev/null
-
+[ $# -le 2 ] || usage_error "a mode and a number at most"
+[[ ${2:-1} =~ ^[0-9]+$ ]] || usage_error "not a number: $2"
 case $mode in
-  brief) corpus=build/fuzz/corpus-brief; rm -rf "$corpus"; limit=(-runs="${2:-100000}" -seed=1) ;;
-  long) corpus=build/fuzz/corpus; limit=(-max_total_time="${2:-600}") ;;
-  *) echo "usage: $0 brief [RUNS] | long [SECONDS]" >&2; exit 2 ;;
+  brief) corpus=build/fuzz/corpus-brief limit=(-runs="${2:-100000}" -seed=1) ;;
+  long) corpus=build/fuzz/corpus limit=(-max_total_time="${2:-600}") ;;
+  *) usage_error "unknown mode $mode (brief or long)" ;;
 esac
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz >/dev/null
+[ "$mode" = long ] || rm -rf "$corpus"
 [ -d "$corpus" ] || fuzz/make_seeds.sh "$corpus"
 mkdir -p build/fuzz/logs build/fuzz/artifacts
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Installs what the builds and tests need on a fresh Debian machine, only when
 # missing: the host toolchain, GoogleTest, libFuzzer (libclang-rt-14-dev,
 # matching clang 14), Google Benchmark with libuuid and Python for the
@@ -6,12 +7,18 @@
 # the openssl command and U-Boot's mkeficapsule (u-boot-tools) that make the
 # keys and capsules of its tests, the firmware cross toolchain (clang,
 # lld-link, llvm-objdump), and QEMU for x86-64 and for Arm with U-Boot, FAT
-# and GPT tools and xxd for the tests in real firmware.
+# and GPT tools and xxd for the tests in real firmware; scdoc for the man
+# pages, bash-completion, and debhelper, lintian and pkg-config for the Debian
+# packages' test.
 # Runs unattended, as root or through sudo.
 set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/usage.sh
+takes_no_arguments "$@"
 
 packages=(cmake ninja-build clang lld llvm libclang-rt-14-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
-          uuid-dev python3 libssl-dev openssl u-boot-tools qemu-system-x86 qemu-system-arm u-boot-qemu mtools dosfstools fdisk xxd)
+          uuid-dev python3 libssl-dev openssl u-boot-tools qemu-system-x86 qemu-system-arm u-boot-qemu mtools dosfstools
+          fdisk xxd scdoc bash-completion man-db build-essential debhelper dpkg-dev lintian pkg-config)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # The long power-cut campaign in U-Boot, on x86-64 and then on AArch64: every
 # story cut after each driver call and at 24 instants inside each
 # SaveCapsules and RequestCommit, some 430 cuts on each (about two minutes
@@ -7,6 +8,8 @@
 # script fails when either counts a wrong cut.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/usage.sh
+takes_no_arguments "$@"
 
 scripts/install-deps.sh
 status=0

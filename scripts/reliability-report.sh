@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Prints what the reliability checks did in the last test run: executions per
 # fuzz target (build/fuzz/summary-brief.txt, or the file given), injection
 # points swept and resets tried (build/host/reliability-counts/, written by
 # tests/reliability), and the failures found.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/usage.sh
+[ $# -le 1 ] || usage_error "one summary file at most"
 fuzz_summary=${1:-build/fuzz/summary-brief.txt}
 counts=build/host/reliability-counts
 

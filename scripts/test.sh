@@ -1,21 +1,32 @@
 #!/usr/bin/env bash
-# Runs every test: host tests under sanitizers (with the fault-injection sweeps
-# and power-loss runs of tests/reliability), each fuzz target briefly, then for
-# x86-64 and for QEMU's arm64 virt machine in turn the firmware build, the
-# two-boot scenarios in U-Boot (logs of each under build/firmware/scenarios/,
+# SPDX-License-Identifier: BSD-2-Clause
+# Runs every test: the SPDX line of every source file (scripts/spdx-check.sh),
+# host tests under sanitizers (with the fault-injection sweeps and power-loss
+# runs of tests/reliability), each fuzz target briefly, then for x86-64 and
+# for QEMU's arm64 virt machine in turn the firmware build, the two-boot
+# scenarios in U-Boot (logs of each under build/firmware/scenarios/,
 # build/firmware-aarch64/scenarios/), the short power-cut campaign
-# (power-cuts/ beside them) and one run of the cost probe. Longer fuzzing:
-# scripts/fuzz-long.sh; more power cuts: scripts/power-cuts-long.sh.
+# (power-cuts/ beside them) and one run of the cost probe; then the scripts'
+# own command lines (scripts/scripts-test.sh) and the Debian packages, built,
+# checked against the firmware images built here, installed, used and
+# removed (scripts/package-test.sh). Longer fuzzing: scripts/fuzz-long.sh;
+# more power cuts: scripts/power-cuts-long.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/usage.sh
+takes_no_arguments "$@"
 
 scripts/install-deps.sh
 
-cmake -S . -B build/host -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug
-cmake --build build/host
 mkdir -p build
+# Every source file names its license.
+scripts/spdx-check.sh | tee build/spdx-check.log
+spdx_passed=$(sed -n 's/^SPDX: \([0-9]*\) passed, 0 failed$/\1/p' build/spdx-check.log)
+
+cmake --preset test
+cmake --build --preset test
 rm -rf build/host/reliability-counts
-ctest --test-dir build/host --output-on-failure -j "$(nproc)" | tee build/host-tests.log
+ctest --preset test | tee build/host-tests.log
 host_passed=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' build/host-tests.log)
 
 # A target that finds a fault fails the run; each clean target counts as a test.
@@ -40,4 +51,10 @@ for architecture in x86_64 aarch64; do
   firmware_passed=$((firmware_passed + scenarios_passed + cuts_passed))
 done
 
-echo "Total: $((host_passed + fuzz_passed + firmware_passed)) passed, 0 failed"
+scripts/scripts-test.sh | tee build/scripts-tests.log
+scripts_passed=$(sed -n 's/^Scripts: \([0-9]*\) passed, 0 failed$/\1/p' build/scripts-tests.log)
+scripts/package-test.sh | tee build/package-tests.log
+packages_passed=$(sed -n 's/^Packages: \([0-9]*\) passed, 0 failed$/\1/p' build/package-tests.log)
+
+echo "Total: $((spdx_passed + host_passed + fuzz_passed + firmware_passed + scripts_passed + packages_passed))" \
+  "passed, 0 failed"

@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Settings a platform compiles into the driver (CMake cache variables
-// VOLUME_FILTER_PATH and CONNECT_LIST); both are empty as shipped.
+// VOLUME_FILTER_PATH, CONNECT_LIST and DEBUG_TO_CONSOLE), empty or off as
+// shipped, and the version the image carries.
 #pragma once
 
 #include "platform/uefi_types.h"
@@ -15,3 +17,10 @@ struct ConnectListRow {
 // Devices to connect instead of every controller; the first row with a null
 // text ends it, so the shipped table holds only that row.
 extern const ConnectListRow ConnectList[];
+
+// The debug messages go to the firmware console until boot services end.
+extern const BOOLEAN DebugMessagesToConsole;
+
+// "CapsuleFileStore VERSION", kept in the image for a person to find in the
+// file (strings, grep); the driver never reads it.
+extern const CHAR8 DriverVersionText[];

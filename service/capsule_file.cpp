@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "service/capsule_file.h"
 
 #include "service/hand_off_variables.h"

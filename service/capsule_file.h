@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The capsule file on the selected volume: writing an image into it, reading
 // it back whole, and the file and volume information the staging needs.
 #pragma once

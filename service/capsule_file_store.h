@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The capsule file store service: the service's private instance record
 // around the published protocol, and the driver's entry points.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "service/capsule_image.h"
 
 #include "support/memory.h"

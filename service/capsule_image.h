@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The capsule file's image as bytes: laying capsules out into one image and
 // walking an image read back. No firmware call and no allocation, so that
 // the service, the host tools and OS-side tools judge an image alike.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The staging operations: SaveCapsules, LoadCapsules and GetFreeSpace.
 #include "service/capsule_file.h"
 #include "service/capsule_image.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "service/connection_policy.h"
 
 #include "devpath/device_path_text.h"

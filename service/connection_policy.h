@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Bringing the storage devices up before the first volume search.
 #pragma once
 

@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "platform/firmware_tables.h"
 #include "service/build_settings.h"
 #include "service/capsule_file_store.h"
 #include "service/hand_off_variables.h"
 #include "service/housekeeping.h"
 #include "service/service_operations.h"
+#include "support/debug_message.h"
 #include "support/memory.h"
 #include "support/pool.h"
 
@@ -103,6 +105,7 @@ extern "C" EFI_STATUS EFIAPI CapsuleFileStoreEntry(EFI_HANDLE, EFI_SYSTEM_TABLE 
   gBootServices = SystemTable->BootServices;
   gRuntimeServices = SystemTable->RuntimeServices;
   gCapsuleFileStore = nullptr;
+  SetDebugConsole(DebugMessagesToConsole ? SystemTable->ConOut : nullptr);
 
   // Without the exit-boot-services notification the operations would call
   // boot services after they are gone.

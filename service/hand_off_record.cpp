@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "service/hand_off_record.h"
 
 #include "support/memory.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The "CapsuleUpdateDataHDD" record as bytes: building it and reading the
 // stored name back with the service's checks. No firmware call, so that the
 // service, the host tools and OS-side tools read a record alike.

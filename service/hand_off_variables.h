@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The two non-volatile variables that carry the capsule file's name and size
 // across a reset.
 #pragma once

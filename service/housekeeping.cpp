@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "service/housekeeping.h"
 
 #include "platform/firmware_tables.h"
+#include "support/debug_message.h"
 
 namespace {
 
@@ -35,6 +37,7 @@ VOID EFIAPI ConvertStatusCodeProtocol(EFI_EVENT, VOID *) {
 VOID EFIAPI NoteExitBootServices(EFI_EVENT, VOID *) {
   LocateStatusCodeProtocol();
   BootServicesHaveEnded = TRUE;
+  SetDebugConsole(nullptr);  // the console goes with boot services
 }
 
 // A failed creation leaves no event to close, whatever it wrote to the slot.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The driver's housekeeping events: they keep the runtime-services and
 // status-code references valid across the switch to virtual addressing and
 // note when boot services end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "service/service_operations.h"
 
 #include "platform/firmware_tables.h"

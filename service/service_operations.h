@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The six operations of CapsuleFileStoreProtocol, in slot order. Each returns
 // EFI_UNSUPPORTED once boot services have ended or the firmware has switched
 // to virtual addressing; GetFreeSpace, LoadCapsules and SaveCapsules also

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "service/volume_selection.h"
 
 #include "devpath/device_path_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Choosing the volume that holds (or will hold) the capsule file.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Turns a member function of the active simulator part into a plain EFIAPI
 // function pointer, so the code under test calls real function-pointer tables.
 #pragma once

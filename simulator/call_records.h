@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The calls a test checks by their sequence: protocol look-ups and the
 // services that bring devices up, in the order the driver made them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Device path bytes for the simulator and its tests: measuring a path given
 // by pointer, and building paths from nodes.
 #pragma once

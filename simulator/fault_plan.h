@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Failures armed for chosen calls of one operation, counted from the moment
 // they are armed, so a test can fail "the k-th Open from now".
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // A firmware for the host tests: real service tables whose entries bounce into
 // this object's parts, so the driver runs against the same pointers it calls
 // in firmware. One simulator is active at a time; while it lives the

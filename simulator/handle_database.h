@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The firmware's handle and protocol database. Handles keep the order in
 // which they were made unless a test reorders them; every search walks them
 // in that order.

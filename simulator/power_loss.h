@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Power loss in the middle of a run. The power goes off after the n-th
 // storage call, or in the middle of the n-th Write, of which only the first
 // bytes reach the disk. Storage calls are the calls of the file-system

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "simulator/simulated_address_map.h"
 
 #include <cstdio>

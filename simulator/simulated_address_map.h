@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // ConvertPointer for the switch to virtual addressing: while the simulator
 // signals the virtual-address change, each conversion adds the offset the
 // test chose and is logged, so a test sees exactly which pointers were

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "simulator/simulated_clock.h"
 
 #include "simulator/firmware_simulator.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The real-time clock: a time the test sets, read by GetTime.
 #pragma once
 

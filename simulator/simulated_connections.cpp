@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "simulator/simulated_connections.h"
 
 #include "simulator/device_path_bytes.h"

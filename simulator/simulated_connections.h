@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The services that bring devices up: ConnectController, the DXE services'
 // Dispatch and Stall. Each call is recorded in the call records; results of
 // ConnectController are scripted per handle and those of Dispatch as a queue.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Events: creation, closing, and the signalling of the two events a runtime
 // driver relies on, exit of boot services and the virtual-address change.
 // CreateEvent with EVT_SIGNAL_EXIT_BOOT_SERVICES or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // PCI: devices with EFI_PCI_IO_PROTOCOL whose configuration space begins with
 // a 64-byte header the test gives, and root bridges with
 // EFI_PCI_ROOT_BRIDGE_IO_PROTOCOL. Each sits on a handle of its own with the

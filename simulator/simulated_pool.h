@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The simulator's pool: records each allocation's memory type, poisons new
 // memory, catches double and foreign frees, reports leaks and can fail the
 // k-th allocation.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The variable store. Non-volatile variables survive Reset(); the others do
 // not. Names are compared exactly, as UCS-2 text.
 #pragma once

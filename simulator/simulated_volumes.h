@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Volumes holding files in their root directory. Each volume is a handle with
 // EFI_SIMPLE_FILE_SYSTEM_PROTOCOL and EFI_DEVICE_PATH_PROTOCOL; its files and
 // settings survive Reset(), its open file handles do not.

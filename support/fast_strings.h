@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The processor's own instructions for moving and storing runs of bytes, and
 // whether it reports them fast. Everything specific to the instruction set
 // that the memory primitives use lives behind these functions.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Whether the processor reports fast string operations, from CPUID, which
 // needs no privilege. Apart from the string instructions themselves so that a
 // test can stand in for the processor's answer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The string operations as plain loops, for processors without string
 // instructions, such as AArch64 before its memory-copy and memory-set
 // instructions. Such a processor reports no fast strings

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The string instructions of x86-64. The direction flag is clear on entry to
 // any function under the calling convention, so each moves upwards.
 #include "support/fast_strings.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "support/format_engine.h"
 
 #include "support/status_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Formatted output into a caller's buffer: ASCII or UCS-2 format and output in
 // any combination, with firmware directives %g (GUID), %t (EFI_TIME) and %r
 // (EFI_STATUS). Output that does not fit is cut off silently; the result is

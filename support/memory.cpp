@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "support/memory.h"
 
 #include "support/fast_strings.h"

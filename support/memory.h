@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Byte-level primitives: fill with zeros, copy, compare raw byte ranges.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Pool allocation wrappers. Every buffer comes from boot-services data; the
 // caller owns it and releases it with the FreePool boot service (FreeBuffer).
 // A failed allocation is reported only as a null result.

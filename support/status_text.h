@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The texts that formatted output prints for status values (%r).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Readers that turn NUL-terminated UCS-2 text into numbers, bytes, GUIDs and
 // addresses. They never allocate and never read past a text's NUL.
 //

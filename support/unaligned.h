@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Words read and written at any byte address, as callers' buffers and packed
 // device path nodes need.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 /*
  * Platform code in C that keeps two capsules across a reset through
  * CapsuleFileStoreProtocol, booted as \EFI\BOOT\BOOTX64.EFI (on AArch64

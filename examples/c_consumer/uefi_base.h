@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 /*
  * The UEFI base types this consumer builds on, written from the UEFI
  * specification's definitions for x86-64 and AArch64, which agree but for the

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 /*
  * The service tables and protocols this consumer calls, written from the
  * UEFI specification's definitions for x86-64 and AArch64, whose layouts are

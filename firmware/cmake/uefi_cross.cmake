@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # Cross build of the firmware images, shared by the toolchain files of each
 # processor: clang compiles for the UEFI target CFS_UEFI_TARGET (PE/COFF, the
 # calling convention UEFI takes on that processor) and lld-link links for
@@ -18,7 +19,9 @@ find_program(CFS_LLD_LINK lld-link REQUIRED)
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
 # Images are linked straight from their objects; each target adds its
-# subsystem and entry point through LINK_OPTIONS.
+# subsystem and entry point through LINK_OPTIONS. /Brepro stamps each image
+# with a hash of its contents instead of the time, so that two builds of one
+# tree are byte for byte the same.
 set(CMAKE_CXX_LINK_EXECUTABLE
-    "${CFS_LLD_LINK} /nologo /machine:${CFS_UEFI_MACHINE} /nodefaultlib <LINK_FLAGS> <OBJECTS> /out:<TARGET> <LINK_LIBRARIES>")
+    "${CFS_LLD_LINK} /nologo /Brepro /machine:${CFS_UEFI_MACHINE} /nodefaultlib <LINK_FLAGS> <OBJECTS> /out:<TARGET> <LINK_LIBRARIES>")
 set(CMAKE_C_LINK_EXECUTABLE ${CMAKE_CXX_LINK_EXECUTABLE})

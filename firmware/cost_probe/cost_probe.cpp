@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The cost probe: an EFI application booted as \EFI\BOOT\BOOTX64.EFI (on
 // AArch64 BOOTAA64.EFI) that measures what the driver costs inside U-Boot, in
 // the virtual time of QEMU's instruction counting. It stages and retrieves

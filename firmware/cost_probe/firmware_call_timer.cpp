@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "firmware/cost_probe/firmware_call_timer.h"
 
 #pragma GCC poison std

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Time that a step spends in the firmware's own services: its file protocol,
 // its variable services, its pool and Stall. U-Boot's block reads and writes finish on
 // host threads while the guest polls for them, so even under instruction

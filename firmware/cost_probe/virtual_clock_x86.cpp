@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "firmware/cost_probe/virtual_clock.h"
 
 #pragma GCC poison std

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "firmware/power_cut_consumer/cut_plan.h"
 
 #include "firmware/test_consumer/row_names.h"

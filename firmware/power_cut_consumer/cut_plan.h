@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // What the host asks of one boot of the power-cut campaign, in one line
 // "STORY PART [CALL [TICKS]]" that it hands over as a firmware configuration
 // item (firmware_config.h).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The stories of the power-cut campaign. Each story stages capsules in one
 // boot at risk, whose power the host cuts; an earlier boot may have committed
 // a set before it. The retrieval boot after the cut tells which set it was

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The power cut at an instant inside a driver call: a one-shot timer whose
 // interrupt stops the CPU, after which the host kills the emulator. One unit
 // per processor: the local APIC timer on x86-64 (cut_timer_x86.cpp), the

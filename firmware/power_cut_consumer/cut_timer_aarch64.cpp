@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The cut timer of AArch64: the virtual timer of the architected timer, whose
 // counter runs at CNTFRQ_EL0 in the virtual time of -icount, with its
 // interrupt taken through the GICv2 of QEMU's virt machine (U-Boot maps the

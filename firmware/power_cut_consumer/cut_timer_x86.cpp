@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The cut timer of x86-64: a one-shot local APIC timer, counting the
 // virtual nanoseconds of -icount, with the legacy interrupt controllers
 // masked while it is armed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // QEMU's firmware configuration device, through which the host hands each
 // boot its plan without touching the disks the cuts leave behind.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "firmware/power_cut_consumer/firmware_config_device.h"
 
 #pragma GCC poison std

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "firmware/power_cut_consumer/pinned_clock.h"
 
 #pragma GCC poison std

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The time of day the driver reads, pinned by the story, so that a file name
 // repeats, or does not, as the story wants.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The consumer of the power-cut campaign, booted as \EFI\BOOT\BOOTX64.EFI (on
 // AArch64 BOOTAA64.EFI). It starts the driver beside it and plays one part of
 // a story (see cut_plan.h): an earlier boot that commits the story's previous

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The two library functions the compiler may call on its own for block
 // copies and clears in the firmware images, where no C library exists.
 // Each is a single string instruction, so it cannot be turned back into a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "firmware/test_consumer/capsule_set.h"
 
 #pragma GCC poison std

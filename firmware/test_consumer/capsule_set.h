@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The capsules the scenarios stage. Each is an EFI_CAPSULE_HEADER followed by
 // bytes drawn from a seed, so the boot after the reset and the host can make
 // the same bytes again instead of keeping them. Shared with the host's image

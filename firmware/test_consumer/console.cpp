@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "firmware/test_consumer/console.h"
 
 #include "firmware/test_consumer/serial_port.h"

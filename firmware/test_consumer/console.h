@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Text output of the test consumer: on the firmware console, which U-Boot
 // copies to the serial line, until boot services end; then straight on the
 // serial port.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The test consumer: an EFI application booted as \EFI\BOOT\BOOTX64.EFI (on
 // AArch64 BOOTAA64.EFI) that stands in for the platform. It starts the driver
 // from its own volume, installs the platform's enabler protocol and runs one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "firmware/test_consumer/driver_loader.h"
 
 #include "firmware/test_consumer/volume_files.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Loads and starts a driver image that lies beside the consumer on its own
 // volume, the way a platform would start a driver it carries.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "firmware/test_consumer/platform_enabler.h"
 
 #include "service/capsule_file_store.h"

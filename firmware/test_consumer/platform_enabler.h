@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The platform protocol whose presence lets the service be enabled.
 #pragma once
 

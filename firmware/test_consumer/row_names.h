@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The names of the consumers' table rows in the texts the consumers are handed
 // (the scenario file, the power-cut plan): the blanks around them, and the
 // row each names.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "firmware/test_consumer/runtime_transition.h"
 
 #pragma GCC poison std

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The switch an operating system loader makes: the memory map, the end of
 // boot services, and a virtual address map for the runtime regions.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "firmware/test_consumer/scenarios.h"
 
 #include "firmware/test_consumer/row_names.h"

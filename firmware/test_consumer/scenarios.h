@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The scenarios the U-Boot test runs, each over two boots: the first stages a
 // capsule set and commits it, the second retrieves it (in capsule-stage the
 // host stages the set, as an OS updater would, and only the retrieval boots).
@@ -60,6 +61,8 @@ inline constexpr Scenario Scenarios[] = {
     {"filter-no-disk", 17, SizeList(FilterCapsules), Retrieval::NothingStaged},
     {"capsule-stage", 18, SizeList(HostStagedCapsules), Retrieval::CapsulesReturned},
     {"virtio-mmio-disk", 19, SizeList(StorageKindCapsules), Retrieval::CapsulesReturned},
+    // A driver built with DEBUG_TO_CONSOLE: its messages on the console.
+    {"debug-console", 20, SizeList(OneCapsule), Retrieval::CapsulesReturned},
 };
 
 constexpr UINTN MaximumScenarioCapsules = 4;  // room in the consumer's capsule lists

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Direct access to the machine's serial port and reset, for the time after
 // ExitBootServices when the firmware console is gone. U-Boot has already
 // programmed the port's line settings. One unit per processor: the PC's first

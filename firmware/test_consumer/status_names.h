@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Status values printed by name, as the scenario scripts read them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Reading whole files from the volume the consumer was booted from.
 #pragma once
 

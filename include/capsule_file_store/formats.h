@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 /*
  * What CapsuleFileStore.efi leaves on disk and in non-volatile variables, for
  * firmware and for OS tools that read or write the same formats: the capsule

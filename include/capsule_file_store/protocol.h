@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 /*
  * CapsuleFileStoreProtocol: the interface that CapsuleFileStore.efi
  * publishes, for platform code that keeps firmware-update capsules in a file

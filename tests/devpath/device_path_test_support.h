@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Shared by the device path tests: a fixture that checks the pool after each
 // test, conversions compared as whole byte arrays, and the probes that several
 // node families' tests run alike.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "devpath/device_path_text.h"
 
 #include "devpath/node_parsing.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "devpath/node_parsing.h"
 
 #include "tests/devpath/device_path_test_support.h"

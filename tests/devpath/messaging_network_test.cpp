@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "devpath/node_parsing.h"
 
 #include <initializer_list>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # The guide quotes the C consumer instead of showing code of its own: every
 # code block that follows a line "<!-- quoted from FILE -->" must appear in
 # FILE exactly, so what the guide shows is what builds and runs in U-Boot.

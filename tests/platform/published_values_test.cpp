@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The GUIDs and event types that the driver, the simulator and the tests all
 // take from the same constants, checked against their published values: a
 // wrong constant would otherwise pass every other test.

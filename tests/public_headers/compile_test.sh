@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Compiles the public headers as their users do, pedantic and with warnings
 # as errors: protocol.h behind a consumer's own UEFI base header (the C
 # consumer's) as C99, C11 and C++, formats.h behind <stdint.h> alone as C11

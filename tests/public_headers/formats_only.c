@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 /* <stdint.h> and formats.h, nothing else: every name of the formats used as
  * an OS tool in C uses them. */
 #include <stdint.h>

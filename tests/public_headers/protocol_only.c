@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 /* A consumer's UEFI base header and protocol.h, nothing else: every name of
  * the interface used as platform code uses it. Compiled as C99, C11 and C++. */
 #include "uefi_base.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Fault-injection sweeps: each scenario runs once cleanly to count the calls
 // it makes, then once for every one of those calls failing (each allocation,
 // each call of every platform service that can fail, each Read and Write cut

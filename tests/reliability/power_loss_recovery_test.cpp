@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Power loss during staging and retrieval. Each story runs once cleanly to
 // count its storage calls, then once for every cut: the power goes off after
 // the n-th storage call, or in the middle of a Write of which only part

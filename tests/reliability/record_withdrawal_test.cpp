@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // A save first withdraws the hand-off record that may name the file it is
 // about to replace; a record read whole that names another file stays, and
 // without a record nothing is deleted.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "tests/reliability/reliability_platform.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The platform the reliability tests run the driver on: a read-only volume
 // that every search passes over, then the writable disk, the enabler
 // protocol, and what the tests observe of the driver's state. Counts of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The capsule image and the hand-off record as bytes, without firmware: what
 // the service, the capsule-file tool and the fuzz targets all judge by.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Bringing devices up: connect everything, or only the listed devices.
 #include <memory>
 

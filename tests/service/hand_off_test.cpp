@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The hand-off variables: the record written at commit and read back after
 // the reset.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The request dispatcher and the operations' common refusals.
 #include <cstring>
 

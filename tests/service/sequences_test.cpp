@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The two sequences end to end, across the platform reset between them.
 #include "service/connection_policy.h"
 #include "simulator/device_path_bytes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "tests/service/service_fixture.h"
 
 #include <cstring>

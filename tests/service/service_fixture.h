@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // A simulated platform with the capsule file store driver on it: volumes,
 // the enabler protocol, the driver started through its entry point, and
 // helpers that read what the service left on the disks and in the variables.

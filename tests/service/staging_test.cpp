@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Writing capsules into the capsule file and reading them back.
 #include <cstring>
 

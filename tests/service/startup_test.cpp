@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Driver start-up, the service instance and the runtime transition, run
 // against the firmware simulator.
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 #include "service/service_operations.h"
 #include "simulator/device_path_bytes.h"
 #include "simulator/firmware_simulator.h"
+#include "support/debug_message.h"
+#include "tests/support/recording_console.h"
 
 namespace {
 
@@ -383,6 +386,26 @@ TEST(RuntimeRefusalTest, EveryOperationRefusesAfterEitherSwitch) {
     File->Close(File);
     Root->Close(Root);
   }
+}
+
+// As shipped (DEBUG_TO_CONSOLE off) the driver prints no debug message; one
+// built to print them stops when boot services end, as the console goes.
+TEST(DebugConsoleTest, ShippedDriverPrintsNothingAndNoneIsPrintedAfterBootServices) {
+  FirmwareSimulator Sim;
+  RecordingConsole Console;
+  SetDebugConsole(&Console.Protocol);
+  ASSERT_EQ(Start(Sim), EFI_SUCCESS);
+  ASSERT_FALSE(DebugMessagesToConsole);
+  EmitDebugMessage(DebugLevelError, DumpMessageFormat, 1, 2);
+  EXPECT_EQ(Console.Written, u"");
+
+  SetDebugConsole(&Console.Protocol);  // where a driver built with the setting starts
+  EmitDebugMessage(DebugLevelError, DumpMessageFormat, 1, 2);
+  EXPECT_EQ(Console.Written, u"Dump Address = 0x1  Size = 0x2\r\n");
+  Sim.SignalExitBootServices();
+  EmitDebugMessage(DebugLevelError, DumpMessageFormat, 3, 4);
+  EXPECT_EQ(Console.Written, u"Dump Address = 0x1  Size = 0x2\r\n");
+  SetDebugConsole(nullptr);
 }
 
 // The status-code protocol can be there at start-up, come before the exit of

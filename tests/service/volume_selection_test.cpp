@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Choosing the volume and naming the new capsule file.
 #include <cstring>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "simulator/power_loss.h"
 
 #include <gtest/gtest.h>

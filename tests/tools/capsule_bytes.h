@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Capsules and combined headers as bytes, for the tests of the capsule tools.
 #pragma once
 

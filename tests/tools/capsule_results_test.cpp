@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // capsule-stage's reading of the capsule result variables as efivarfs shows
 // them: sound results with and without their firmware-management fields, the
 // range CapsuleMax gives, and variables that are no sound result.

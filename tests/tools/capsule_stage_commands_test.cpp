@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // capsule-stage status and cancel on sound, broken and hostile records; every
 // refusal; where the ESP is found; and the built tool on plain folders.
 #include <gtest/gtest.h>
@@ -50,49 +51,49 @@ TEST(CapsuleStageStatus, JudgesTheRecordAndTheFileItNames) {
         "staging: pending, 2 capsules\n"}},
       {__LINE__,
        [](StageWorld &World) { World.Put(RecordPath, "\x07"); },
-       2,
+       4,
        {Broken + "the variable file holds 1 bytes, fewer than its 4 bytes of attributes\n"}},
       {__LINE__,
        [](StageWorld &World) { PutRecord(World, "\x01" + Record("\\BIOS_094501.cap", 0x40).substr(1)); },
-       2,
+       4,
        {Broken + "the driver refuses the record: Reserved1 is not zero\n"}},
       {__LINE__,
        [](StageWorld &World) { PutRecord(World, Record("\\BIOS_094501.cap", 0x40).substr(0, 40)); },
-       2,
+       4,
        {Broken + "the driver refuses the record: the name has no NUL within the name field and the bytes given\n"}},
       {__LINE__,
        [](StageWorld &World) { PutRecord(World, Record("\\EFI\\BOOT\\BOOTX64.EFI", 0x40)); },
-       2,
+       4,
        {Broken + "the record names \"\\EFI\\BOOT\\BOOTX64.EFI\", not a file in the root directory, which the "
                  "driver does not open\n"}},
       {__LINE__,
        [](StageWorld &World) { PutRecord(World, Record("\\..", 0x40)); },
-       2,
+       4,
        {Broken + "the record names \"\\..\", not a file"}},
       {__LINE__,
        [](StageWorld &World) { PutRecord(World, Record("\\BIOS_094501.cap", 0x40)); },
-       2,
+       4,
        {Broken + "the file the record names: opening /efi/BIOS_094501.cap: No such file or directory\n"}},
       {__LINE__,
        [](StageWorld &World) {
          PutRecord(World, Record("\\BIOS_094501.cap", 0x40));
          World.MakeLink(StagedFile, World.PutCapsule("a", Capsule(0x40, '\x11')));
        },
-       2,
+       4,
        {Broken + "the file the record names: /efi/BIOS_094501.cap is a symbolic link, not a regular file\n"}},
       {__LINE__,
        [](StageWorld &World) {
          PutRecord(World, Record("\\BIOS_094501.cap", 0x40));
          World.MakeFolder(StagedFile);
        },
-       2,
+       4,
        {Broken + "the file the record names: /efi/BIOS_094501.cap is not a regular file\n"}},
       {__LINE__,
        [](StageWorld &World) {
          StageTwoCapsules(World);
          std::filesystem::resize_file(World.Real(StagedFile), 0x80);
        },
-       2,
+       4,
        {"  fault: capsule 2 at offset 0x50: its size 0x60 reaches past the end of the file\n",
         Broken + "LoadCapsules would refuse the file\n"}},
       {__LINE__,
@@ -100,7 +101,7 @@ TEST(CapsuleStageStatus, JudgesTheRecordAndTheFileItNames) {
          StageTwoCapsules(World);
          World.Os.FailingCalls["StatAt " + RecordPath] = EIO;
        },
-       2,
+       4,
        {Broken + "looking for " + RecordPath + ": Input/output error\n"}},
       // Sound for LoadCapsules, but not the file the record was written for.
       {__LINE__,
@@ -283,21 +284,22 @@ TEST(CapsuleStageRefusals, RefuseBeforeChangingAnything) {
     int Line;
     std::vector<std::string> Words;
     std::string Errors;
+    int ExitStatus = 3;  // 2 for a usage error
   };
   const std::string Help = " (try --help)\n";
   const Case Cases[] = {
-      {__LINE__, {}, "capsule-stage: expected a command: stage, status or cancel" + Help},
+      {__LINE__, {}, "capsule-stage: expected a command: stage, status or cancel" + Help, 2},
       {__LINE__,
        {"push", "/capsules/a"},
-       "capsule-stage: unknown command push; expected stage, status or cancel" + Help},
-      {__LINE__, {"stage"}, "capsule-stage: stage needs at least one capsule file" + Help},
-      {__LINE__, {"stage", "--bogus", "/capsules/a"}, "capsule-stage: unknown option --bogus" + Help},
-      {__LINE__, {"stage", "/capsules/a", "--esp"}, "capsule-stage: --esp needs a folder" + Help},
-      {__LINE__, {"status", "/capsules/a"}, "capsule-stage: status takes no capsule files" + Help},
-      {__LINE__, {"cancel", "--dry-run"}, "capsule-stage: --dry-run applies to stage" + Help},
+       "capsule-stage: unknown command push; expected stage, status or cancel" + Help, 2},
+      {__LINE__, {"stage"}, "capsule-stage: stage needs at least one capsule file" + Help, 2},
+      {__LINE__, {"stage", "--bogus", "/capsules/a"}, "capsule-stage: unknown option --bogus" + Help, 2},
+      {__LINE__, {"stage", "/capsules/a", "--esp"}, "capsule-stage: --esp needs a folder" + Help, 2},
+      {__LINE__, {"status", "/capsules/a"}, "capsule-stage: status takes no capsule files" + Help, 2},
+      {__LINE__, {"cancel", "--dry-run"}, "capsule-stage: --dry-run applies to stage" + Help, 2},
       {__LINE__,
        {"stage", "--force", "/capsules/a"},
-       "capsule-stage: --force applies to a folder named with --esp or --efivars" + Help},
+       "capsule-stage: --force applies to a folder named with --esp or --efivars" + Help, 2},
       {__LINE__,
        {"stage", "/capsules/missing"},
        "capsule-stage: opening capsule /capsules/missing: No such file or directory\n"},
@@ -357,7 +359,7 @@ TEST(CapsuleStageRefusals, RefuseBeforeChangingAnything) {
     if (Words.size() == 257) Words[0] = "stage";
     const Files Before = World.Snapshot();
     ToolRun Run = World.Run(Words);
-    EXPECT_EQ(Run.ExitStatus, 3);
+    EXPECT_EQ(Run.ExitStatus, Test.ExitStatus);
     EXPECT_EQ(Run.Output, "");
     EXPECT_EQ(Run.Errors, Test.Errors);
     EXPECT_EQ(World.Snapshot(), Before);

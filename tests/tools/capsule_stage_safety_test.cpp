@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // capsule-stage against what a busy or failing machine does to it: two runs
 // at once, a kill at any call, capsules far larger than the memory it may
 // use. After each, the record, when there is one, names a file of exactly the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // capsule-stage stage: the bytes it writes, the order of its steps, and what
 // a failure of any one operating system call leaves behind.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The devpath tool through its command line: output, exit status and the
 // messages that name a lost, refused, misspelt or otherwise converted node;
 // the forms that other tools print; comparisons with byte dumps.
@@ -147,10 +148,40 @@ TEST(DevpathTool, ExplainsEachNodeByItsFields) {
   });
 }
 
+TEST(DevpathTool, PrintsJsonForScripts) {
+  ExpectRuns({
+      {__LINE__, {"--explain", "--json", "PciRoot(0)/Pci(0x1F,0x2)"}, 0,
+       "{\"text\":\"PciRoot(0)/Pci(0x1F,0x2)\",\"converted\":true,"
+       "\"bytes\":\"02 01 0C 00 D0 41 03 0A 00 00 00 00 01 01 06 00 02 1F 7F FF 04 00\",\"nodes\":["
+       "{\"name\":\"Acpi\",\"type\":2,\"subtype\":1,\"length\":12,\"fields\":{\"HID\":\"0x0A0341D0\",\"UID\":\"0x00000000\"}},"
+       "{\"name\":\"Pci\",\"type\":1,\"subtype\":1,\"length\":6,\"fields\":{\"Function\":\"0x02\",\"Device\":\"0x1F\"}},"
+       "{\"name\":\"End\",\"type\":127,\"subtype\":255,\"length\":4,\"fields\":{}}],"
+       "\"errors\":[],\"warnings\":[],\"notes\":[]}\n",
+       {}},
+      // One object a line; the messages go to standard error as well.
+      {__LINE__, {"--json", "Pci(1F,2)", "Pci(0,0)/Pci(1"}, 1,
+       "{\"text\":\"Pci(1F,2)\",\"converted\":true,\"bytes\":\"01 01 06 00 02 01 7F FF 04 00\",\"nodes\":["
+       "{\"name\":\"Pci\",\"type\":1,\"subtype\":1,\"length\":6,\"fields\":{\"Function\":\"0x02\",\"Device\":\"0x01\"}},"
+       "{\"name\":\"End\",\"type\":127,\"subtype\":255,\"length\":4,\"fields\":{}}],\"errors\":[],"
+       "\"warnings\":[\"node 1 \\\"Pci(1F,2)\\\" field Device: \\\"1F\\\" became 1 (letters in a decimal number; "
+       "hexadecimal takes 0x)\"],\"notes\":[]}\n"
+       "{\"text\":\"Pci(0,0)/Pci(1\",\"converted\":false,\"bytes\":\"01 01 06 00 00 00 7F FF 04 00\",\"nodes\":["
+       "{\"name\":\"Pci\",\"type\":1,\"subtype\":1,\"length\":6,\"fields\":{\"Function\":\"0x00\",\"Device\":\"0x00\"}},"
+       "{\"name\":\"End\",\"type\":127,\"subtype\":255,\"length\":4,\"fields\":{}}],\"errors\":["
+       "\"node 2 \\\"Pci(1\\\" has unbalanced parentheses (the '(' at column 13 is never closed): it and everything "
+       "after it are lost\"],\"warnings\":[],\"notes\":[]}\n",
+       {"warning: \"Pci(1F,2)\"", "error: \"Pci(0,0)/Pci(1\""}},
+      {__LINE__, {"--json", "a\xff"}, 1,
+       "{\"text\":\"a\xff\",\"converted\":false,\"bytes\":\"\",\"nodes\":[],\"errors\":[\"not UTF-8 text of 16-bit "
+       "characters without NUL\"],\"warnings\":[],\"notes\":[]}\n",
+       {"not UTF-8 text"}},
+  });
+}
+
 TEST(DevpathTool, RefusesBadUsage) {
   ToolRun Help = Devpath({"--help"});
   EXPECT_EQ(Help.ExitStatus, 0);
-  EXPECT_NE(Help.Output.find("Usage: devpath [--explain] [--strict]"), std::string::npos);
+  EXPECT_NE(Help.Output.find("Usage: devpath [--explain] [--json] [--strict]"), std::string::npos);
   ExpectRuns({
       {__LINE__, {}, 2, "", {"no text given"}},
       {__LINE__, {"--explain"}, 2, "", {"no text given"}},
@@ -369,6 +400,32 @@ TEST(DevpathTool, NamesTheOlderEfibootmgrFormsWithTheTextToWrite) {
        "(raw node bytes) is not converted: write \"PciRoot(0)/Pci(0x1F,0x2)\" instead", 1, 1},
       // Without a standard text for it, the form is named alone.
       {__LINE__, {}, "PCI(x,2)", "", "the older efibootmgr form (PCI(...)) is not converted\n", 1, 1},
+  });
+}
+
+// Texts copied from a firmware's display that no converter reads: named,
+// with what to write instead, and not converted.
+TEST(DevpathTool, NamesTheFirmwareDisplayFormsWithTheTextToWrite) {
+  ExpectForms({
+      {__LINE__, {}, "HD(Part1,Sig00112233)", "",
+       "error: \"HD(Part1,Sig00112233)\": node 1 \"HD(Part1,Sig00112233)\" is the EFI 1.x display form of a hard "
+       "drive node, which leaves out the partition's start and size: write \"HD(1,MBR,0x00112233,START,SIZE)\" "
+       "instead, with the partition's first sector and its size in sectors",
+       1, 1},
+      {__LINE__, {}, "PciRoot(0)/Pci(0x1F,0x2)/Sata(0,0,0)/HD(Part2,SigGUID1)", "",
+       "node 4 \"HD(Part2,SigGUID1)\" is the EFI 1.x display form of a hard drive node, which leaves out the "
+       "partition's start and size: write \"HD(2,GPT,GUID1,START,SIZE)\" instead",
+       1, 1},
+      {__LINE__, {}, "fs0:\\EFI\\BOOT\\BOOTX64.EFI", "",
+       "error: \"fs0:\\EFI\\BOOT\\BOOTX64.EFI\": node 1 \"fs0:\\EFI\\BOOT\\BOOTX64.EFI\" begins with the shell "
+       "mapping name \"fs0:\", which stands for a volume and is no device path: write the volume's device path in "
+       "its place, as the shell's \"map -v fs0\" shows it, followed by \"/\\EFI\\BOOT\\BOOTX64.EFI\"",
+       1, 1},
+      {__LINE__, {}, "BLK2:/EFI", "", "node 1 \"BLK2:\" begins with the shell mapping name \"BLK2:\"", 1, 1},
+      // Other texts with a colon or an HD node stay as they were.
+      {__LINE__, {}, "a:\\x", "MediaPath(4,61003A005C0078000000)", "", 0, 0},
+      {__LINE__, {}, "Pci(0,0)/fs0:", "Pci(0,0)/MediaPath(4,6600730030003A000000)", "", 0, 0},
+      {__LINE__, {}, "HD(1,MBR,0x00112233,0x800,0x1000)", "HD(1,MBR,0x00112233,0x800,0x1000)", "", 0, 0},
   });
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // capsule-stage's check that the driver started in this boot, from the
 // variable it sets as efivarfs shows it.
 #include "tools/capsule_stage/driver_presence.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // What the firmware reports to a running Linux, laid out in a StageWorld's
 // folders as Linux shows it: the resource table's entries under
 // /sys/firmware/efi/esrt/entries/entryN (each value a line of text, as the

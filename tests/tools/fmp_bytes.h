@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Firmware-management capsules as bytes, laid out field by field, for the
 // tests of capsule-stage's pre-flight units; and the signing tools a vendor
 // uses, run at test time: openssl for keys and certificates, U-Boot's

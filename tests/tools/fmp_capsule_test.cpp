@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // capsule-stage's capsule layout check: every header and declared size of a
 // firmware-management capsule against its bytes, on capsules laid out here
 // field by field and on capsules that U-Boot's mkeficapsule makes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // capsule-stage's signature check on capsules that U-Boot's mkeficapsule
 // signs with keys made at test time: a sound signature verifies with its
 // certificate in either form and with no other, and each kind of damage fails

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Linux's calls, with the largest read any of them asked for: a check that
 // the tool reads files in bounded pieces.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // capsule-stage's reading of the firmware's resource table as Linux shows it,
 // and the target check of each capsule against it.
 #include "tools/capsule_stage/resource_table.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Configures the host and the firmware build with good and bad build-time
 # settings: a bad one must fail the configure, showing the text, the message
 # that names the node and what the text converts to.
@@ -15,7 +16,7 @@ configure() {
   while [ "$1" != "--" ]; do patterns+=("$1"); shift; done
   shift
   local log="$work/$name.log" status=0
-  cmake -S "$source_dir" -G Ninja --no-warn-unused-cli "$@" >"$log" 2>&1 || status=$?
+  cmake -S "$source_dir" --no-warn-unused-cli "$@" >"$log" 2>&1 || status=$?
   if { [ "$expected" = 0 ] && [ "$status" != 0 ]; } || { [ "$expected" != 0 ] && [ "$status" = 0 ]; }; then
     echo "FAIL $name: configure exited $status"; cat "$log"; failures=$((failures + 1)); return
   fi
@@ -27,7 +28,7 @@ configure() {
   echo "ok $name"
 }
 
-host=(-B "$work/host" -DCMAKE_CXX_COMPILER=clang++ -DCFS_SANITIZE=OFF)
+host=(--preset release -B "$work/host")
 configure misspelt-filter 1 'VOLUME_FILTER_PATH does not convert completely:' '  "PciRoot(0)/Pci(1,1)/Sta(0,0,0)"' \
   'node 3 "Sta(0,0,0)" became a File Path node: "Sta" is no keyword (did you mean "Ata" or "Sata"?)' \
   'It converts to:' '    FilePath 04/04 length 26: PathName="Sta(0,0,0)"' \
@@ -46,7 +47,7 @@ if ! grep -qF '{u"PciRoot(0)/Pci(2,0)", TRUE}' "$work/host/generated/build_setti
 fi
 configure firmware-unbalanced 1 'CONNECT_LIST row 1 does not convert completely:' '  "PciRoot(0)/Pci(1,0"' \
   'node 2 "Pci(1,0" has unbalanced parentheses' '    Acpi 02/01 length 12: HID=0x0A0341D0' \
-  -- -B "$work/firmware" --toolchain "$source_dir/firmware/toolchain-uefi-x86_64.cmake" '-DCONNECT_LIST=PciRoot(0)/Pci(1,0'
+  -- --preset firmware-x86_64 -B "$work/firmware" '-DCONNECT_LIST=PciRoot(0)/Pci(1,0'
 
 echo "$((5 - failures)) passed, $failures failed"
 [ "$failures" = 0 ]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "tests/tools/stage_world.h"
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // A machine for capsule-stage to work on, in a scratch folder that stands
 // for "/": the ESP mounted at /efi (FAT, holding an EFI folder), efivarfs at
 // /sys/firmware/efi/efivars with its immutable files, and capsule files in

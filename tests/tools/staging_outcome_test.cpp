@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // What `status` makes of a staging after the reboot: the firmware's reports
 // are laid out as Linux shows them, read as the staging would have read them,
 // changed as the firmware would change them, and read again.

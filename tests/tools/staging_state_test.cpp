@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // capsule-stage's state file: what a staging keeps comes back whole, it is
 // replaced only whole, and a damaged file is reported and never trusted.
 #include "tools/capsule_stage/staging_state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "tests/tools/stand_in_system.h"
 
 #include <fcntl.h>

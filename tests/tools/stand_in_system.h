@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The operating system as capsule-stage sees it, for tests: Linux's calls on
 // a scratch folder that stands for "/", plus what a test machine lacks or
 // cannot be asked to do on demand: FAT volumes mounted on folders, efivarfs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Runs a built host tool as a person would: arguments, standard input, and
 // what it prints on each stream, with its exit status.
 #pragma once

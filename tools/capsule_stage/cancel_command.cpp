@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // capsule-stage cancel: the record first, so that nothing is staged from
 // then on whatever happens to the file, then the file it names when a
 // staging can have written it, then the leftovers of earlier runs. All of it

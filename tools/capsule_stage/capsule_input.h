@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The capsules to stage. Each file is checked from its size and its header
 // alone, held open from the checks to the copy, so that what is copied is
 // what was checked, and copied into the image in pieces: the memory the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The results the firmware leaves after processing capsules, as efivarfs
 // shows them under EfiCapsuleReportGuid: Capsule0000 to CapsuleFFFF (the
 // index in hexadecimal), each an EFI_CAPSULE_RESULT_VARIABLE_HEADER and, for

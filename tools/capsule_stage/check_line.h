@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // One line of capsule-stage's checks, as `check` prints it and --json gives
 // it: what was checked, pass, warn or fail, and why. The pre-flight units
 // (fmp_capsule, image_signatures, resource_table, driver_presence) return

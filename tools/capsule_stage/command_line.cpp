@@ -1,15 +1,19 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "tools/capsule_stage/command_line.h"
 
 #include "tools/capsule_stage/commands.h"
+#include "tools/common/command_line.h"
 
 namespace {
 
+constexpr const char *Tool = "capsule-stage";
 constexpr const char *DefaultEfivars = "/sys/firmware/efi/efivars";
 
 constexpr const char *HelpText =
     "Usage: capsule-stage stage [--esp DIR] [--efivars DIR] [--force] [--dry-run] CAPSULE...\n"
     "       capsule-stage status [--esp DIR] [--efivars DIR] [--force]\n"
     "       capsule-stage cancel [--esp DIR] [--efivars DIR] [--force]\n"
+    "       capsule-stage -h | --help | --version\n"
     "\n"
     "Stages firmware-update capsules from a running Linux for CapsuleFileStore.efi,\n"
     "which hands them to the platform at the next boot.\n"
@@ -39,10 +43,17 @@ constexpr const char *HelpText =
     "               and an --efivars folder that is not efivarfs\n"
     "--dry-run      print the file name, image size and variable bytes stage would\n"
     "               write, and change nothing\n"
+    "-h, --help     print this help\n"
+    "--version      print the version\n"
+    "Options take their value as the next word or after '=' (--esp=DIR); \"--\"\n"
+    "ends the options.\n"
     "\n"
     "Exit status: 0 done (status: a sound staging is pending); 1 a step failed\n"
-    "(status: nothing pending); 2 status: the record or its file is broken;\n"
-    "3 refused before anything changed (usage, capsules, folders, free space).\n";
+    "(status: nothing pending); 2 usage error; 3 refused before anything changed\n"
+    "(capsules, folders, free space); 4 status: the record or its file is broken.\n";
+
+const std::vector<OptionRule> Rules = {
+    {"--esp", "a folder"}, {"--efivars", "a folder"}, {"--force", nullptr}, {"--dry-run", nullptr}};
 
 struct Request {
   std::string Command;
@@ -52,29 +63,23 @@ struct Request {
 };
 
 // Reads the words into Parsed, or says what is wrong with them.
-std::string ParseWords(const std::vector<std::string> &Words, Request *Parsed) {
-  if (Words.empty()) return "expected a command: stage, status or cancel";
-  Parsed->Command = Words[0];
+std::string ReadRequest(const CommandLine &Line, Request *Parsed) {
+  for (const CommandWord &Word : Line.Words) {
+    if (Word.Option.empty() && Parsed->Command.empty()) {
+      Parsed->Command = Word.Value;
+    } else if (Word.Option.empty()) {
+      Parsed->Capsules.push_back(Word.Value);
+    } else if (Word.Option == "--force") {
+      Parsed->Where.Force = true;
+    } else if (Word.Option == "--dry-run") {
+      Parsed->DryRun = true;
+    } else {
+      (Word.Option == "--esp" ? Parsed->Where.Esp : Parsed->Where.Efivars) = Word.Value;
+    }
+  }
+  if (Parsed->Command.empty()) return "expected a command: stage, status or cancel";
   if (Parsed->Command != "stage" && Parsed->Command != "status" && Parsed->Command != "cancel") {
     return "unknown command " + Parsed->Command + "; expected stage, status or cancel";
-  }
-  bool Options = true;
-  for (size_t Index = 1; Index < Words.size(); ++Index) {
-    const std::string &Word = Words[Index];
-    if (!Options || Word.empty() || Word[0] != '-') {
-      Parsed->Capsules.push_back(Word);
-    } else if (Word == "--") {
-      Options = false;
-    } else if (Word == "--force") {
-      Parsed->Where.Force = true;
-    } else if (Word == "--dry-run") {
-      Parsed->DryRun = true;
-    } else if (Word == "--esp" || Word == "--efivars") {
-      if (Index + 1 == Words.size() || Words[Index + 1].empty()) return Word + " needs a folder";
-      (Word == "--esp" ? Parsed->Where.Esp : Parsed->Where.Efivars) = Words[++Index];
-    } else {
-      return "unknown option " + Word;
-    }
   }
   bool Staging = Parsed->Command == "stage";
   if (Staging && Parsed->Capsules.empty()) return "stage needs at least one capsule file";
@@ -89,16 +94,12 @@ std::string ParseWords(const std::vector<std::string> &Words, Request *Parsed) {
 }  // namespace
 
 int RunCapsuleStage(SystemCalls &Os, const std::vector<std::string> &Words, std::ostream &Out, std::ostream &Err) {
-  for (const std::string &Word : Words) {
-    if (Word == "--") break;
-    if (Word == "--help") {
-      Out << HelpText;
-      return ExitDone;
-    }
-  }
+  CommandLine Line;
+  std::optional<int> Answered = AnswerCommonWords(Words, Rules, {Tool, HelpText}, Out, Err, &Line);
+  if (Answered) return *Answered;
   Request Parsed;
-  std::string Wrong = ParseWords(Words, &Parsed);
-  if (!Wrong.empty()) return Refuse(Err, Wrong + " (try --help)");
+  std::string Wrong = ReadRequest(Line, &Parsed);
+  if (!Wrong.empty()) return UsageError(Err, Tool, Wrong);
   if (Parsed.Command == "stage") return StageCapsules(Os, Parsed.Where, Parsed.Capsules, Parsed.DryRun, Out, Err);
   if (Parsed.Command == "status") return ShowStatus(Os, Parsed.Where, Out, Err);
   return CancelStaging(Os, Parsed.Where, Out, Err);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // capsule-stage's command line: the words after the program's name, the
 // command they choose and its exit status.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The three commands of capsule-stage. Each prints what it did on Out and
 // what failed on Err, and returns the exit status.
 #pragma once
@@ -8,12 +9,12 @@
 
 #include "tools/capsule_stage/file_io.h"
 
-// Exit statuses.
+// Exit statuses; a usage error is ExitUsage, 2 (tools/common/command_line.h).
 constexpr int ExitDone = 0;         // staged; a sound staging is pending; none is left
 constexpr int ExitFailed = 1;       // stage, cancel: a step failed, and the message tells what is left
 constexpr int ExitNonePending = 1;  // status: no staging is pending
-constexpr int ExitBroken = 2;       // status: the record or the file it names is broken
-constexpr int ExitRefused = 3;      // usage, capsules or folders refused before anything changed
+constexpr int ExitRefused = 3;      // capsules or folders refused before anything changed
+constexpr int ExitBroken = 4;       // status: the record or the file it names is broken
 
 // The folders a command works in.
 struct Places {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Whether CapsuleFileStore.efi started in this boot, from the volatile
 // variable it sets once its protocol is installed: CapsuleFileStoreRevision
 // under CapsuleVariableGuid, attributes 6 (boot-service and runtime access),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The volume that takes the capsule file: the mounted EFI system partition,
 // found at the usual mount points, or the folder that --esp names. The
 // firmware looks for the file in the root directory of a FAT volume, so the

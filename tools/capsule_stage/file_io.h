@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Files and folders over SystemCalls. Functions that can fail return what
 // failed in words ("renaming A to B: Read-only file system"), empty when
 // nothing did.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // A capsule file's layout, checked as the firmware will read it, before
 // anything is staged and without holding the file: the capsule header, and
 // for a firmware-management capsule its header, the offsets of its embedded

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Whether the ESP has room for a staging. The previous staging's file stays
 // until the new one is committed, so a restage needs room for both images
 // at once; the leftovers of earlier runs are removed first, so their room

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The signatures of a firmware-management capsule's images, verified with
 // OpenSSL as the firmware verifies them: the PKCS#7 signature in each image's
 // authentication must sign the image data after it followed by its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // capsule-stage: stages capsules from a running Linux for CapsuleFileStore.efi
 // to retrieve at the next boot; capsule-stage --help tells how.
 #include <iostream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "tools/capsule_stage/pending_staging.h"
 
 #include "include/capsule_file_store/formats.h"

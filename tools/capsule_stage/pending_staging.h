@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The staging that the hand-off record in efivars describes. The record is
 // outside input (anything with root access may write it), so it is judged
 // by the driver's own record check, and the file it names is used only when

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The two folders every command works in, the lock that serialises the
 // runs on them, and what a refusal prints.
 #include <linux/magic.h>

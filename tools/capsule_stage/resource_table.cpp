@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "tools/capsule_stage/resource_table.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The firmware's resource table (ESRT) as Linux shows it: one folder
 // SYSFS/firmware/efi/esrt/entries/entryN per device the firmware can update,
 // holding fw_class (the GUID that capsules for it target), fw_type,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // A file read front to back in bounded pieces, so that capsules of any size
 // are checked and verified in little memory: what is needed is read, what is
 // not is read past. Used by fmp_capsule and image_signatures.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // capsule-stage stage: the capsule file, then the hand-off record that
 // commits it. Every run holds the lock on the variables from before it reads
 // the record to its end, so runs never interleave. Until the record is

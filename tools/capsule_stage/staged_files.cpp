@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "tools/capsule_stage/staged_files.h"
 
 #include <algorithm>

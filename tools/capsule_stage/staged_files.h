@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The files a staging writes in the ESP's root, which are the only files
 // capsule-stage ever deletes: "BIOS_hhmmss.cap", named as the driver names
 // its file, and "BIOS_hhmmss.tmp" while the image is written. Whatever else

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // What became of a staging after the reboot: each staged capsule "applied",
 // "failed: STATUS" or "not processed", from the result variables the
 // firmware left and, for targets without a result, the resource table's last

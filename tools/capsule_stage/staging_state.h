@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // What capsule-stage staged and when, kept in a small text file so that
 // `status` can tell after the reboot what became of it: each capsule's path,
 // GUID and size and its payload images' targets, and what the firmware had

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // capsule-stage status: the record, judged as the driver judges it, and the
 // file it names, walked as LoadCapsules walks it; read under the shared lock,
 // so that no staging or cancel changes them half-way.

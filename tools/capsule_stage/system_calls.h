@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Every operating system call capsule-stage makes, behind one interface, so
 // that tests can make any one of them fail or stand in for what a test
 // machine lacks (a FAT volume, the immutable flag, a fixed clock). Each call

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The byte layouts of UEFI firmware updates that capsule-stage reads: the
 // firmware-management capsule, the authentication before a signed image,
 // and the result variables the firmware leaves after processing capsules.

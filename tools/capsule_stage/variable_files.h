@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // UEFI variables as efivarfs gives them to a running Linux: the variable
 // NAME of vendor GUID is the file NAME-GUID in the efivars folder, holding
 // its attributes (4 bytes, little endian) and then its data. A write stores

@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "tools/common/capsule_listing.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "service/capsule_image.h"
@@ -26,21 +28,27 @@ std::string FaultText(const CapsuleWalk &Walk) {
 }  // namespace
 
 CapsuleListing ListCapsules(const std::vector<UINT8> &File) {
+  return ListCapsules(File.data(), File.size(), [](size_t, size_t) {});
+}
+
+CapsuleListing ListCapsules(const UINT8 *Image, size_t Size, const ImageLoader &Load) {
   CapsuleWalk Walk;
-  StartCapsuleWalk(File.data(), File.size(), &Walk);
+  Load(0, std::min(Size, sizeof(CombinedCapsuleHeader)));
+  StartCapsuleWalk(Image, Size, &Walk);
   CapsuleListing Listing{};
   Listing.Combined = Walk.Combined;
   Listing.Version = Walk.Version;
   Listing.DeclaredCount = Walk.DeclaredCount;
-  UINTN Offset = 0;
-  while (NextCapsule(&Walk, &Offset)) {
-    const EFI_CAPSULE_HEADER *Header = reinterpret_cast<const EFI_CAPSULE_HEADER *>(File.data() + Offset);
+  for (UINTN Offset = 0;;) {
+    Load(Walk.Offset, std::min(Size - Walk.Offset, sizeof(EFI_CAPSULE_HEADER)));
+    if (!NextCapsule(&Walk, &Offset)) break;
+    const EFI_CAPSULE_HEADER *Header = reinterpret_cast<const EFI_CAPSULE_HEADER *>(Image + Offset);
     ListedCapsule Capsule{Offset, CapsuleSize(Header), {}};
-    memcpy(&Capsule.Guid, File.data() + Offset + offsetof(EFI_CAPSULE_HEADER, CapsuleGuid), sizeof(EFI_GUID));
+    memcpy(&Capsule.Guid, Image + Offset + offsetof(EFI_CAPSULE_HEADER, CapsuleGuid), sizeof(EFI_GUID));
     Listing.Capsules.push_back(Capsule);
   }
   if (Walk.Fault != CapsuleImageFault::None) Listing.Fault = FaultText(Walk);
-  Listing.TrailingBytes = File.size() - Walk.Offset;
+  Listing.TrailingBytes = Size - Walk.Offset;
   return Listing;
 }
 
@@ -48,7 +56,7 @@ std::vector<std::string> DescribeListing(const CapsuleListing &Listing) {
   std::vector<std::string> Lines;
   if (Listing.Combined) {
     Lines.push_back("layout: combined, \"LSPC\" header version " + std::to_string(Listing.Version) + ", " +
-                    std::to_string(Listing.DeclaredCount) + " capsules");
+                    CountOf(Listing.DeclaredCount, "capsule"));
   } else {
     Lines.push_back("layout: single capsule");
   }

@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // What a capsule file holds, walked by the driver's own capsule image code.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,15 @@ struct CapsuleListing {
 // CapsuleImageSize bytes must lie within the file, and no capsule may be
 // shorter than its header.
 CapsuleListing ListCapsules(const std::vector<UINT8> &File);
+
+// Makes the image's bytes from Offset, Length of them, readable before the
+// walk reads them.
+using ImageLoader = std::function<void(size_t Offset, size_t Length)>;
+
+// The same walk over an image of Size bytes of which only the headers it
+// reads need be there: Load is asked for the combined header and each
+// capsule header in turn, so a listing reads no capsule's contents.
+CapsuleListing ListCapsules(const UINT8 *Image, size_t Size, const ImageLoader &Load);
 
 // The listing in lines: the layout, each capsule's offset, size and GUID,
 // the fault, and bytes behind the last capsule of a sound layout.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // What the core's code needs of the firmware in a host tool: the pool, bound
 // to the ordinary heap. The debug output needs no binding, since the core's
 // EmitDebugMessage discards every message on the host as in the firmware,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "tools/common/host_text.h"
 
 #include <cstdio>
@@ -89,4 +90,8 @@ uint64_t ReadLittleEndian(const UINT8 *Bytes, size_t Width) {
 std::string StatusName(EFI_STATUS Status) {
   const CHAR8 *Text = StatusText(Status);
   return Text != nullptr ? reinterpret_cast<const char *>(Text) : HexNumber(Status, 16);
+}
+
+std::string CountOf(size_t Count, const std::string &Noun) {
+  return std::to_string(Count) + " " + Noun + (Count == 1 ? "" : "s");
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Text helpers shared by the host tools: UTF-8 from the command line to the
 // converter's UCS-2 and back, and the hexadecimal, GUID and status forms printed.
 #pragma once
@@ -25,6 +26,9 @@ std::string GuidText(const EFI_GUID &Guid);
 // The status's text from the formatting engine's table ("Security Violation"),
 // or its 16 hexadecimal digits when it has none.
 std::string StatusName(EFI_STATUS Status);
+
+// "1 capsule", "2 capsules": the count and the noun in agreement.
+std::string CountOf(size_t Count, const std::string &Noun);
 
 // Reads a little-endian number of Width bytes from any byte offset.
 uint64_t ReadLittleEndian(const UINT8 *Bytes, size_t Width);

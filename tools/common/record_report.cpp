@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "tools/common/record_report.h"
 
 #include "service/hand_off_record.h"
@@ -7,13 +8,13 @@ namespace {
 
 constexpr size_t NameOffset = offsetof(DiskCapsuleRecord, FileName);
 
-struct RecordField {
+struct RecordFieldLayout {
   const char *Name;
   size_t Offset;
   size_t Width;
   bool IsNumber;  // else shown as bytes
 };
-constexpr RecordField RecordFields[] = {
+constexpr RecordFieldLayout RecordFields[] = {
     {"Reserved1", offsetof(DiskCapsuleRecord, Reserved1), sizeof(DiskCapsuleRecord::Reserved1), true},
     {"Reserved2", offsetof(DiskCapsuleRecord, Reserved2), sizeof(DiskCapsuleRecord::Reserved2), true},
     {"ImageSize", offsetof(DiskCapsuleRecord, ImageSize), sizeof(DiskCapsuleRecord::ImageSize), true},
@@ -47,30 +48,38 @@ std::string RefusalReason(HandOffRecordFault Fault, size_t Size) {
 
 }  // namespace
 
+std::vector<RecordField> ReadRecordFields(const std::vector<UINT8> &Bytes, bool *NameTerminated) {
+  std::vector<RecordField> Fields;
+  for (const RecordFieldLayout &Field : RecordFields) {
+    RecordField Read{Field.Name, Bytes.size() >= Field.Offset + Field.Width, ""};
+    if (Read.Present && Field.IsNumber) {
+      Read.Text = HexNumber(ReadLittleEndian(Bytes.data() + Field.Offset, Field.Width),
+                            static_cast<unsigned>(2 * Field.Width));
+    } else if (Read.Present) {
+      Read.Text = HexBytes(Bytes.data() + Field.Offset, Field.Width);
+    }
+    Fields.push_back(Read);
+  }
+  *NameTerminated = false;
+  std::u16string Name = NameField(Bytes, NameTerminated);
+  Fields.push_back({"FileName", Bytes.size() >= NameOffset + sizeof(CHAR16), Ucs2ToUtf8(Name)});
+  return Fields;
+}
+
 std::vector<std::string> DescribeRecord(const std::vector<UINT8> &Bytes) {
   std::vector<std::string> Lines;
-  for (const RecordField &Field : RecordFields) {
-    std::string Line = std::string(Field.Name) + ": ";
-    if (Bytes.size() < Field.Offset + Field.Width) {
+  bool Terminated = false;
+  for (const RecordField &Field : ReadRecordFields(Bytes, &Terminated)) {
+    std::string Line = Field.Name + ": ";
+    if (!Field.Present) {
       Line += "(missing)";
-    } else if (Field.IsNumber) {
-      uint64_t Value = ReadLittleEndian(Bytes.data() + Field.Offset, Field.Width);
-      Line += HexNumber(Value, static_cast<unsigned>(2 * Field.Width));
+    } else if (Field.Name == "FileName") {
+      Line += "\"" + Field.Text + "\"" + (Terminated ? "" : " (no NUL)");
     } else {
-      Line += HexBytes(Bytes.data() + Field.Offset, Field.Width);
+      Line += Field.Text;
     }
     Lines.push_back(Line);
   }
-  bool Terminated = false;
-  std::u16string Name = NameField(Bytes, &Terminated);
-  std::string Line = "FileName: ";
-  if (Bytes.size() < NameOffset + sizeof(CHAR16)) {
-    Line += "(missing)";
-  } else {
-    Line += "\"" + Ucs2ToUtf8(Name) + "\"";
-    if (!Terminated) Line += " (no NUL)";
-  }
-  Lines.push_back(Line);
   if (Bytes.size() > sizeof(DiskCapsuleRecord)) {
     Lines.push_back("after the record: " + std::to_string(Bytes.size() - sizeof(DiskCapsuleRecord)) +
                     " bytes, ignored");

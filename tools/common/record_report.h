@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The fields of a "CapsuleUpdateDataHDD" record, and the driver's verdict.
 #pragma once
 
@@ -12,6 +13,18 @@ struct RecordVerdict {
   std::string Reason;  // why it refuses, on failure
   bool RootFile;       // the name read is one the driver opens: a plain file in the root directory
 };
+
+// A DiskCapsuleRecord field as the report shows it: a number in hexadecimal
+// ("0x000000B0"), bytes ("00 00 ..."), or the name's characters.
+struct RecordField {
+  std::string Name;
+  bool Present;      // the bytes reach it (for the name: its first character)
+  std::string Text;  // when present
+};
+
+// The record's fields in their order, FileName last; *NameTerminated tells
+// whether the name's NUL lies within the name field and the bytes.
+std::vector<RecordField> ReadRecordFields(const std::vector<UINT8> &Bytes, bool *NameTerminated);
 
 // One line per DiskCapsuleRecord field, "(missing)" for those the bytes do
 // not reach, and a line for bytes beyond the record.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The lines that efibootmgr -v prints: a boot entry "Boot0003* Label<TAB>PATH"
 // with optional data glued behind its path ("..BO", hexadecimal bytes,
 // "{...}"), and the "dp: 04 01 ..." line of the path's bytes that newer

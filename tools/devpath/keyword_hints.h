@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Hints for text that the converter took as a file name although it looks
 // like a node: the keyword meant, by letter case or a near spelling.
 #pragma once

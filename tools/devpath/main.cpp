@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // devpath: converts text device paths with the driver's converter and prints
 // the binary path, or explains it node by node, naming every node that the
 // driver would lose, refuse, take as a file name or convert otherwise than
@@ -8,8 +9,10 @@
 #include <vector>
 
 #include "devpath/device_path_text.h"
+#include "tools/common/command_line.h"
 #include "tools/common/host_binding.h"
 #include "tools/common/host_text.h"
+#include "tools/common/json_text.h"
 #include "tools/devpath/boot_entry.h"
 #include "tools/devpath/node_layouts.h"
 #include "tools/devpath/path_compare.h"
@@ -17,12 +20,14 @@
 
 namespace {
 
+constexpr const char *Tool = "devpath";
+
 constexpr int ExitConverted = 0;
 constexpr int ExitFailed = 1;
-constexpr int ExitUsage = 2;
 
 constexpr const char *HelpText =
-    "Usage: devpath [--explain] [--strict] [--efibootmgr] [--compare HEX] [--] TEXT...\n"
+    "Usage: devpath [--explain] [--json] [--strict] [--efibootmgr] [--compare HEX] [--] TEXT...\n"
+    "       devpath -h | --help | --version\n"
     "\n"
     "Converts each text device path with the driver's converter and prints\n"
     "the binary path as hexadecimal bytes, one line per text; a text that\n"
@@ -34,6 +39,9 @@ constexpr const char *HelpText =
     "                length and each field by name and value (the data bytes\n"
     "                of a node without a known layout); texts are separated\n"
     "                by an empty line\n"
+    "  --json        print one JSON object per text instead: its bytes, its\n"
+    "                nodes as --explain shows them and its messages (fields\n"
+    "                in devpath(1))\n"
     "  --strict      count warnings as errors (the build uses this to check\n"
     "                its settings)\n"
     "  --efibootmgr  each text is a line of efibootmgr -v: \"Boot0003* Label\",\n"
@@ -42,9 +50,10 @@ constexpr const char *HelpText =
     "                line of bytes is compared with the entry above it\n"
     "  --compare HEX compare the path of the next TEXT with the bytes HEX\n"
     "                (\"02 01 0c 00 ...\"), naming the first node and field\n"
-    "                that differ\n"
+    "                that differ; also --compare=HEX\n"
     "  --            every argument after it is a text\n"
-    "  --help        print this help\n"
+    "  -h, --help    print this help\n"
+    "  --version     print the version\n"
     "\n"
     "Errors, on standard error, name the node by its number and text: a\n"
     "node that is refused or builds no node, unbalanced parentheses (the\n"
@@ -52,7 +61,9 @@ constexpr const char *HelpText =
     "does not convert at all, a path that differs from the compared bytes,\n"
     "and the older efibootmgr forms (ACPI(...), PCI(...), nodes glued\n"
     "without '/', raw node bytes), which are not converted but named with\n"
-    "the standard text to write instead.\n"
+    "the standard text to write instead; so are the EFI 1.x display form of\n"
+    "a hard drive node (HD(Part1,Sig00112233)) and a shell mapping name in\n"
+    "front of a path (fs0:\\EFI\\BOOT\\BOOTX64.EFI).\n"
     "\n"
     "Warnings name what converts otherwise than written: a field that did\n"
     "not read or was cut short, with what was written and what it became;\n"
@@ -74,6 +85,7 @@ struct Input {
 
 struct Options {
   bool Explain = false;
+  bool Json = false;
   bool Strict = false;
   bool Efibootmgr = false;
   std::vector<Input> Inputs;
@@ -104,62 +116,44 @@ VOID ReadLine(const std::string &Line, bool Efibootmgr, std::vector<Input> *Inpu
 }
 
 // Reads the options; a '-' text is replaced by the lines of standard input,
-// read as the options given anywhere say.
-bool ReadOptions(int Count, char **Arguments, Options *Result) {
-  bool OptionsEnded = false;
+// read as the options given anywhere say. The usage error, empty when none.
+std::string ReadOptions(const CommandLine &Line, Options *Result) {
   std::string Compare;
   std::vector<std::string> Lines;
   size_t LinesAt = 0;
   bool ReadInput = false;
-  for (int Index = 1; Index < Count; ++Index) {
-    std::string Argument = Arguments[Index];
-    if (!OptionsEnded && Argument == "--") {
-      OptionsEnded = true;
-    } else if (!OptionsEnded && Argument == "--explain") {
+  for (const CommandWord &Word : Line.Words) {
+    if (Word.Option == "--explain") {
       Result->Explain = true;
-    } else if (!OptionsEnded && Argument == "--strict") {
+    } else if (Word.Option == "--strict") {
       Result->Strict = true;
-    } else if (!OptionsEnded && Argument == "--efibootmgr") {
+    } else if (Word.Option == "--efibootmgr") {
       Result->Efibootmgr = true;
-    } else if (!OptionsEnded && Argument == "--compare") {
-      if (Index + 1 == Count) {
-        fprintf(stderr, "devpath: --compare needs the bytes to compare with (try --help)\n");
-        return false;
-      }
-      Compare = Arguments[++Index];
-    } else if (!OptionsEnded && Argument == "-") {
-      if (!Compare.empty()) {
-        fprintf(stderr, "devpath: --compare stands before a text; on standard input the bytes follow a TAB\n");
-        return false;
-      }
+    } else if (Word.Option == "--json") {
+      Result->Json = true;
+    } else if (Word.Option == "--compare") {
+      Compare = Word.Value;
+    } else if (Word.Value == "-" && !Word.Literal) {
+      if (!Compare.empty()) return "--compare stands before a text; on standard input the bytes follow a TAB";
       if (ReadInput) continue;  // standard input is read once
-      for (std::string Line; std::getline(std::cin, Line);) {
-        if (!Line.empty() && Line.back() == '\r') Line.pop_back();
-        Lines.push_back(Line);
+      for (std::string Text; std::getline(std::cin, Text);) {
+        if (!Text.empty() && Text.back() == '\r') Text.pop_back();
+        Lines.push_back(Text);
       }
       ReadInput = true;
       LinesAt = Result->Inputs.size();
-    } else if (!OptionsEnded && Argument.size() > 1 && Argument[0] == '-') {
-      fprintf(stderr, "devpath: unknown option %s (try --help)\n", Argument.c_str());
-      return false;
     } else {
-      Result->Inputs.push_back({Argument, Compare});
+      Result->Inputs.push_back({Word.Value, Compare});
       Compare.clear();
     }
   }
-  if (!Compare.empty()) {
-    fprintf(stderr, "devpath: --compare stands before the text it compares (try --help)\n");
-    return false;
-  }
+  if (!Compare.empty()) return "--compare stands before the text it compares";
   std::vector<Input> FromLines;
-  for (const std::string &Line : Lines) ReadLine(Line, Result->Efibootmgr, &FromLines);
+  for (const std::string &Text : Lines) ReadLine(Text, Result->Efibootmgr, &FromLines);
   Result->Inputs.insert(Result->Inputs.begin() + static_cast<std::ptrdiff_t>(LinesAt), FromLines.begin(),
                         FromLines.end());
-  if (Result->Inputs.empty()) {
-    fprintf(stderr, "devpath: no text given (try --help)\n");
-    return false;
-  }
-  return true;
+  if (Result->Inputs.empty()) return "no text given";
+  return "";
 }
 
 VOID PrintExplanation(const std::vector<UINT8> &Path) {
@@ -169,6 +163,48 @@ VOID PrintExplanation(const std::vector<UINT8> &Path) {
     printf("%s\n", ExplainNode(Node).c_str());
     Offset += NodeLength(Node);
   }
+}
+
+std::string NodeJson(const EFI_DEVICE_PATH_PROTOCOL *Node) {
+  NodeExplanation Explanation = ExplainNodeFields(Node);
+  JsonObject Fields;
+  for (const auto &[Name, Value] : Explanation.Fields) Fields.Text(Name, Value);
+  return JsonObject()
+      .Text("name", Explanation.Name)
+      .Number("type", Explanation.Type)
+      .Number("subtype", Explanation.SubType)
+      .Number("length", Explanation.Length)
+      .Json("fields", Fields.Close())
+      .Close();
+}
+
+std::string MessagesJson(const std::vector<std::string> &First, const std::vector<std::string> &Second) {
+  std::vector<std::string> Items;
+  for (const std::vector<std::string> *Messages : {&First, &Second}) {
+    for (const std::string &Message : *Messages) Items.push_back(JsonString(Message));
+  }
+  return JsonArray(Items);
+}
+
+// One text's object of --json: the text, whether it converted completely,
+// its bytes, its nodes and its messages.
+std::string PathJson(const std::string &Text, bool Converted, const PathDiagnosis &Entry,
+                     const PathDiagnosis &Diagnosis) {
+  std::vector<std::string> Nodes;
+  for (size_t Offset = 0; Offset < Diagnosis.Path.size();) {
+    auto Node = reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL *>(Diagnosis.Path.data() + Offset);
+    Nodes.push_back(NodeJson(Node));
+    Offset += NodeLength(Node);
+  }
+  return JsonObject()
+      .Text("text", Text)
+      .Flag("converted", Converted)
+      .Text("bytes", HexBytes(Diagnosis.Path.data(), Diagnosis.Path.size()))
+      .Json("nodes", JsonArray(Nodes))
+      .Json("errors", MessagesJson(Entry.Errors, Diagnosis.Errors))
+      .Json("warnings", MessagesJson({}, Diagnosis.Warnings))
+      .Json("notes", MessagesJson(Entry.Notes, Diagnosis.Notes))
+      .Close();
 }
 
 VOID PrintMessages(const char *Kind, const std::u16string &Text, const std::vector<std::string> &Messages) {
@@ -209,8 +245,12 @@ VOID CompareWith(const std::string &Dump, PathDiagnosis *Diagnosis) {
 bool ConvertOne(const Input &Given, const Options &Settings) {
   std::optional<std::u16string> Wide = Utf8ToUcs2(Given.Text);
   if (!Wide) {
-    fprintf(stderr, "devpath: error: \"%s\": not UTF-8 text of 16-bit characters without NUL\n", Given.Text.c_str());
-    if (!Settings.Explain) printf("\n");
+    const std::string Error = "not UTF-8 text of 16-bit characters without NUL";
+    fprintf(stderr, "devpath: error: \"%s\": %s\n", Given.Text.c_str(), Error.c_str());
+    PathDiagnosis Refused;
+    Refused.Errors.push_back(Error);
+    if (Settings.Json) printf("%s\n", PathJson(Given.Text, false, {}, Refused).c_str());
+    if (!Settings.Explain && !Settings.Json) printf("\n");
     return false;
   }
   std::u16string Text = *Wide;
@@ -218,7 +258,11 @@ bool ConvertOne(const Input &Given, const Options &Settings) {
   PathDiagnosis Diagnosis;
   if (!Settings.Efibootmgr || ReadEntryPath(*Wide, &Text, &Entry)) Diagnosis = DiagnoseText(Text);
   if (!Given.Compare.empty()) CompareWith(Given.Compare, &Diagnosis);
-  if (Settings.Explain) {
+  bool Converted =
+      Entry.Errors.empty() && Diagnosis.Errors.empty() && (!Settings.Strict || Diagnosis.Warnings.empty());
+  if (Settings.Json) {
+    printf("%s\n", PathJson(Given.Text, Converted, Entry, Diagnosis).c_str());
+  } else if (Settings.Explain) {
     PrintExplanation(Diagnosis.Path);
   } else {
     printf("%s\n", HexBytes(Diagnosis.Path.data(), Diagnosis.Path.size()).c_str());
@@ -229,24 +273,31 @@ bool ConvertOne(const Input &Given, const Options &Settings) {
   PrintMessages("error", Text, Diagnosis.Errors);
   PrintMessages("warning", Text, Diagnosis.Warnings);
   PrintMessages("note", Text, Diagnosis.Notes);
-  return Entry.Errors.empty() && Diagnosis.Errors.empty() && (!Settings.Strict || Diagnosis.Warnings.empty());
+  return Converted;
 }
 
 }  // namespace
 
 int main(int Count, char **Arguments) {
-  if (Count == 2 && std::string(Arguments[1]) == "--help") {
-    fputs(HelpText, stdout);
-    return ExitConverted;
+  const std::vector<OptionRule> Rules = {{"--explain", nullptr},
+                                         {"--json", nullptr},
+                                         {"--strict", nullptr},
+                                         {"--efibootmgr", nullptr},
+                                         {"--compare", "the bytes to compare with"}};
+  CommandLine Line;
+  if (std::optional<int> Answered = AnswerCommonWords(std::vector<std::string>(Arguments + 1, Arguments + Count), Rules,
+                                                      {Tool, HelpText}, std::cout, std::cerr, &Line)) {
+    return *Answered;
   }
   Options Settings;
-  if (!ReadOptions(Count, Arguments, &Settings)) return ExitUsage;
+  std::string Wrong = ReadOptions(Line, &Settings);
+  if (!Wrong.empty()) return UsageError(std::cerr, Tool, Wrong);
 
   // The converter allocates from the pool; the heap provides it.
   HostBinding Host;
   bool AllConverted = true;
   for (size_t Index = 0; Index < Settings.Inputs.size(); ++Index) {
-    if (Settings.Explain && Index != 0) printf("\n");
+    if (Settings.Explain && !Settings.Json && Index != 0) printf("\n");
     if (!ConvertOne(Settings.Inputs[Index], Settings)) AllConverted = false;
   }
   if (Host.LiveBlocks() != 0) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "tools/devpath/node_layouts.h"
 
 #include "devpath/device_path_text.h"
@@ -233,26 +234,32 @@ EFI_GUID GuidAt(const UINT8 *Bytes) {
   return Guid;
 }
 
-std::string ExplainNode(const EFI_DEVICE_PATH_PROTOCOL *Node) {
+NodeExplanation ExplainNodeFields(const EFI_DEVICE_PATH_PROTOCOL *Node) {
   const UINT8 *Bytes = reinterpret_cast<const UINT8 *>(Node);
   size_t Length = NodeLength(Node);
   NodeView View;
   bool Known = FindView(Node, &View);
-
-  char Header[64];
-  snprintf(Header, sizeof(Header), " %02X/%02X length %zu", Node->Type, Node->SubType, Length);
-  std::string Line = (Known ? View.Name : std::string("Unknown")) + Header;
-  std::string Fields;
+  NodeExplanation Explanation{Known ? View.Name : std::string("Unknown"), Node->Type, Node->SubType, Length, {}};
   if (!Known) {
     size_t DataLength = Length > 4 ? Length - 4 : 0;
-    Fields = " Data=" + (DataLength == 0 ? std::string("(none)") : HexBytes(Bytes + 4, DataLength));
-  } else {
-    size_t End = sizeof(EFI_DEVICE_PATH_PROTOCOL);
-    for (const FieldSpan &Span : LocateFields(View.Layout, Bytes, Length)) {
-      Fields += std::string(" ") + Span.Field->Name + "=" + FieldValue(Span, Bytes);
-      End = Span.Missing ? Length : Span.Offset + Span.Size;
-    }
-    if (End < Length) Fields += " Extra=" + HexBytes(Bytes + End, Length - End);
+    Explanation.Fields.push_back({"Data", DataLength == 0 ? std::string("(none)") : HexBytes(Bytes + 4, DataLength)});
+    return Explanation;
   }
+  size_t End = sizeof(EFI_DEVICE_PATH_PROTOCOL);
+  for (const FieldSpan &Span : LocateFields(View.Layout, Bytes, Length)) {
+    Explanation.Fields.push_back({Span.Field->Name, FieldValue(Span, Bytes)});
+    End = Span.Missing ? Length : Span.Offset + Span.Size;
+  }
+  if (End < Length) Explanation.Fields.push_back({"Extra", HexBytes(Bytes + End, Length - End)});
+  return Explanation;
+}
+
+std::string ExplainNode(const EFI_DEVICE_PATH_PROTOCOL *Node) {
+  NodeExplanation Explanation = ExplainNodeFields(Node);
+  char Header[64];
+  snprintf(Header, sizeof(Header), " %02X/%02X length %zu", Explanation.Type, Explanation.SubType, Explanation.Length);
+  std::string Line = Explanation.Name + Header;
+  std::string Fields;
+  for (const auto &[Name, Value] : Explanation.Fields) Fields += " " + Name + "=" + Value;
   return Fields.empty() ? Line : Line + ":" + Fields;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The field layouts of the device path nodes that the converter builds: which
 // layout describes a binary node, where each of its fields stands, and the
 // one-line description of a node made from them.
@@ -43,6 +44,19 @@ bool IsWholePath(const std::vector<UINT8> &Bytes);
 
 // The GUID stored at Bytes, in the EFI_GUID layout.
 EFI_GUID GuidAt(const UINT8 *Bytes);
+
+// What --explain shows of a node: its name ("Unknown" without a layout),
+// type, subtype, length, and each field by name and value as FieldValue
+// gives it; a node without a layout has one field Data (its data bytes, or
+// "(none)"), and bytes beyond the last field follow as a field Extra.
+struct NodeExplanation {
+  std::string Name;
+  UINT8 Type;
+  UINT8 SubType;
+  size_t Length;
+  std::vector<std::pair<std::string, std::string>> Fields;
+};
+NodeExplanation ExplainNodeFields(const EFI_DEVICE_PATH_PROTOCOL *Node);
 
 // "Pci 01/01 length 6: Function=0x02 Device=0x1F": the node's name, type,
 // subtype and length, then each field by name and value. A node of a type

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "tools/devpath/node_text.h"
 
 #include <algorithm>
@@ -283,7 +284,7 @@ class ParameterWriter {
     const auto Next = [Position](size_t Offset) { return Position + Offset; };
     UINT16 Kind = Topology & 0x0F;
     bool Described = Kind == 2 || (Kind == 1 && (Topology >> 8) == 0);
-    UINT64 DeviceType = !Described ? ~0ULL : (Topology & 0x10) != 0 ? SataDevice : SasDevice;
+    UINT64 DeviceType = !Described ? ~0ULL : static_cast<UINT64>((Topology & 0x10) != 0 ? SataDevice : SasDevice);
     if (Topology == 0) DeviceType = NoTopologyDevice;
     if (!AddWord(Field, Position, "device type", Words[SasDeviceTypeWords], Topology, DeviceType, 0xFFFF)) {
       return false;

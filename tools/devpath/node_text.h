@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The standard text of binary nodes, printed from the node table's field
 // layouts: each parameter's text as a node's bytes give it, and the text of a
 // whole node or path that converts back to the same bytes.

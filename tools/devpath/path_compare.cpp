@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "tools/devpath/path_compare.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The comparison of a converted path with a byte dump of the path meant, such
 // as the "dp:" line that newer efibootmgr versions print.
 #pragma once

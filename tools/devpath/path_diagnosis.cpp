@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "tools/devpath/path_diagnosis.h"
 
 #include <optional>
@@ -173,12 +174,25 @@ bool RefuseOlderForm(const SplitText &Split, PathDiagnosis *Diagnosis) {
   return true;
 }
 
+// TRUE, with an error for each, when a node is in a form that firmware
+// shows but does not read as a device path text.
+bool RefuseDisplayForms(const SplitText &Split, PathDiagnosis *Diagnosis) {
+  size_t Number = 0;
+  for (const NodeText &Node : Split.Nodes) {
+    if (Node.Text.empty()) continue;
+    std::string Why = NameDisplayForm(Node.Text, ++Number == 1);
+    if (Why.empty()) continue;
+    Diagnosis->Errors.push_back("node " + std::to_string(Number) + " " + Quoted(Node.Text) + " " + Why);
+  }
+  return !Diagnosis->Errors.empty();
+}
+
 }  // namespace
 
 PathDiagnosis DiagnoseText(const std::u16string &Text) {
   PathDiagnosis Diagnosis{};
   SplitText Split = SplitNodes(Text);
-  if (RefuseOlderForm(Split, &Diagnosis)) return Diagnosis;
+  if (RefuseOlderForm(Split, &Diagnosis) || RefuseDisplayForms(Split, &Diagnosis)) return Diagnosis;
   EFI_DEVICE_PATH_PROTOCOL *Path = nullptr;
   EFI_STATUS Status = ConvertTextToDevicePath(Text.c_str(), &Path);
   if (Path != nullptr) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Converts a text device path as the driver does, and again node by node
 // along the converter's own splitting rules, so that every node the driver
 // would lose, take as a file name or convert otherwise than written can be

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The check of a converted node against its text: each parameter's standard
 // text, printed from the node's bytes, is compared with what was written,
 // after normalising letter case, 0x and leading zeros where they mean

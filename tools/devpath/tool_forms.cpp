@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "tools/devpath/tool_forms.h"
 
 #include <algorithm>
@@ -167,7 +168,56 @@ class OlderFormReader {
   }
 };
 
+bool AllDecimalDigits(const std::u16string &Text) {
+  return !Text.empty() && std::all_of(Text.begin(), Text.end(), IsDecimalDigit);
+}
+
+bool IsLetter(char16_t Character) { return (Character | 0x20) >= u'a' && (Character | 0x20) <= u'z'; }
+
+// The standard text of an EFI 1.x HD(PartN,SigX) display, START and SIZE
+// standing for what it leaves out; empty for another text.
+std::u16string StandardOfHdDisplay(const std::u16string &Text) {
+  if (Text.size() < 4 || Text.compare(0, 3, u"HD(") != 0 || Text.back() != u')') return {};
+  std::vector<std::u16string> Values = SplitAt(Text.substr(3, Text.size() - 4), u',');
+  if (Values.size() != 2 || Values[0].compare(0, 4, u"Part") != 0 || Values[1].compare(0, 3, u"Sig") != 0) return {};
+  std::u16string Partition = Values[0].substr(4), Signature = Values[1].substr(3);
+  if (!AllDecimalDigits(Partition)) return {};
+  EFI_GUID Guid;
+  if (ParseGuidText(Signature.c_str(), &Guid) == EFI_SUCCESS && Signature.size() == 36) {
+    return u"HD(" + Partition + u",GPT," + Signature + u",START,SIZE)";
+  }
+  if (!AllHexDigits(Signature) || Signature.size() > 8) return {};
+  return u"HD(" + Partition + u",MBR,0x" + Signature + u",START,SIZE)";
+}
+
+// The length of the shell mapping name at the start of Text ("fs0:",
+// "blk1:", "FS0:", consistent names such as "HD0b:"): letters, then a digit
+// and more letters or digits, then ':' at the end or before '\'; 0 for none.
+size_t MappingNameLength(const std::u16string &Text) {
+  size_t Index = 0;
+  while (Index < Text.size() && IsLetter(Text[Index])) ++Index;
+  if (Index == 0 || Index == Text.size() || !IsDecimalDigit(Text[Index])) return 0;
+  while (Index < Text.size() && (IsLetter(Text[Index]) || IsDecimalDigit(Text[Index]))) ++Index;
+  if (Index == Text.size() || Text[Index] != u':') return 0;
+  return Index + 1 < Text.size() && Text[Index + 1] != u'\\' ? 0 : Index + 1;
+}
+
 }  // namespace
+
+std::string NameDisplayForm(const std::u16string &Text, bool First) {
+  std::u16string Standard = StandardOfHdDisplay(Text);
+  if (!Standard.empty()) {
+    return "is the EFI 1.x display form of a hard drive node, which leaves out the partition's start and size: "
+           "write " + Quoted(Standard) + " instead, with the partition's first sector and its size in sectors";
+  }
+  size_t Length = First ? MappingNameLength(Text) : 0;
+  if (Length == 0) return "";
+  std::u16string Name = Text.substr(0, Length - 1), Rest = Text.substr(Length);
+  return "begins with the shell mapping name " + Quoted(Name + u":") +
+         ", which stands for a volume and is no device path: write the volume's device path in its place, as the "
+         "shell's \"map -v " + Ucs2ToUtf8(Name) + "\" shows it" +
+         (Rest.empty() ? "" : ", followed by " + Quoted(u"/" + Rest));
+}
 
 size_t ClosingParenthesis(const std::u16string &Text, size_t Open) {
   size_t Depth = 0;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The forms in which other tools print device path nodes: those read as the
 // standard text they mean (efibootmgr's File(\path), FvVol(GUID)), and the
 // older efibootmgr forms, which are only named with the standard text to
@@ -34,6 +35,14 @@ struct OlderForm {
 // numbers, HD(partition,start,size,GUID) with hexadecimal numbers without 0x,
 // raw node bytes in hexadecimal. Needs a bound pool.
 bool FindOlderForm(const std::vector<NodeSpan> &Nodes, OlderForm *Form);
+
+// Why a node text in a form that firmware shows, not a device path text,
+// cannot be converted, and what to write instead: the EFI 1.x display form
+// of a hard drive node, HD(PartN,SigXXXXXXXX) or HD(PartN,SigGUID), which
+// leaves out the partition's start and size; and, when First, a shell
+// mapping name in front of a path (fs0:\EFI\BOOT\BOOTX64.EFI), which stands
+// for a volume. Empty for any other text.
+std::string NameDisplayForm(const std::u16string &Text, bool First);
 
 // The index of the ')' that closes the '(' at Open, or npos.
 size_t ClosingParenthesis(const std::u16string &Text, size_t Open);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "tools/devpath/tool_text.h"
 
 #include "tools/common/host_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The character classes and small text pieces that the devpath tool's
 // readers of node texts share.
 #pragma once

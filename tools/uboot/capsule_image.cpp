@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Host tool of the U-Boot test: writes the capsule file that a scenario's
 // first boot must leave on the disk, from the same scenario table and capsule
 // generator as the test consumer, and prints its size; or, with --capsules,

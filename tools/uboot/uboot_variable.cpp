@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Host tool of the U-Boot test: finds one variable under CapsuleVariableGuid
 // in the ubootefi.var file that U-Boot keeps on the EFI system partition and
 // writes its data to OUTPUT; or, with --write, makes a new such file that

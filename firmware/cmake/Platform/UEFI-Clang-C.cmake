@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # clang with its GNU-style command line for a UEFI target, as for C++
 # (UEFI-Clang-CXX.cmake); the C consumer is built this way.
 set(CMAKE_C_COMPILE_OPTIONS_TARGET "--target=")

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # clang++ with its GNU-style command line for a UEFI target. CMake's Clang
 # module leaves these to its Windows platform files whenever the target is a
 # Windows one, so a UEFI system must name them itself.
