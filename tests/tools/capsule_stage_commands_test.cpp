@@ -109,7 +109,7 @@ TEST(CapsuleStageStatus, JudgesTheRecordAndTheFileItNames) {
          StageTwoCapsules(World);
          std::ofstream(World.Real(StagedFile), std::ios::app) << "+";
        },
-       2,
+       4,
        {"  note: 1 bytes after the last capsule",
         Broken + "the record's ImageSize is 0x000000B0, but " + StagedFile + " holds 177 bytes\n"}},
       {__LINE__,
@@ -117,13 +117,13 @@ TEST(CapsuleStageStatus, JudgesTheRecordAndTheFileItNames) {
          StageTwoCapsules(World);
          World.Put(RecordPath, Uint32Bytes(6) + Record("\\BIOS_094501.cap", 0xB0));
        },
-       2,
+       4,
        {Broken + "the record's attributes are 0x00000006, not 0x00000007 (non-volatile, boot-service and runtime "
                  "access)\n"}},
       // A FIFO where a variable's file is expected is refused, not waited on.
       {__LINE__,
        [](StageWorld &World) { ASSERT_EQ(mkfifo(World.Real(RecordPath).c_str(), 0600), 0); },
-       2,
+       4,
        {Broken + RecordPath + " is not a regular file\n"}},
       {__LINE__,
        [](StageWorld &World) {
