@@ -353,7 +353,7 @@ TEST(CapsuleStageRefusals, RefuseBeforeChangingAnything) {
     World.MakeFolder("/data");
     std::filesystem::resize_file(World.Real(World.PutCapsule("sparse-6g", Capsule(0x40, '\x11').substr(0, 28))),
                                  6ull << 30);
-    std::filesystem::resize_file(World.Real(World.PutCapsule("sparse-2g", Capsule(0x80000000u, '\x11').substr(0, 28))),
+    std::filesystem::resize_file(World.Real(World.PutCapsule("sparse-2g", Capsule(28, '\x11', 0x80000000u))),
                                  2ull << 30);
     std::vector<std::string> Words = Test.Words;
     if (Words.size() == 257) Words[0] = "stage";
