@@ -288,18 +288,18 @@ TEST(CapsuleStageRefusals, RefuseBeforeChangingAnything) {
   };
   const std::string Help = " (try --help)\n";
   const Case Cases[] = {
-      {__LINE__, {}, "capsule-stage: expected a command: stage, status or cancel" + Help, 2},
+      {__LINE__, {}, "capsule-stage: expected a command: stage, check, status or cancel" + Help, 2},
       {__LINE__,
        {"push", "/capsules/a"},
-       "capsule-stage: unknown command push; expected stage, status or cancel" + Help, 2},
+       "capsule-stage: unknown command push; expected stage, check, status or cancel" + Help, 2},
       {__LINE__, {"stage"}, "capsule-stage: stage needs at least one capsule file" + Help, 2},
       {__LINE__, {"stage", "--bogus", "/capsules/a"}, "capsule-stage: unknown option --bogus" + Help, 2},
       {__LINE__, {"stage", "/capsules/a", "--esp"}, "capsule-stage: --esp needs a folder" + Help, 2},
       {__LINE__, {"status", "/capsules/a"}, "capsule-stage: status takes no capsule files" + Help, 2},
       {__LINE__, {"cancel", "--dry-run"}, "capsule-stage: --dry-run applies to stage" + Help, 2},
       {__LINE__,
-       {"stage", "--force", "/capsules/a"},
-       "capsule-stage: --force applies to a folder named with --esp or --efivars" + Help, 2},
+       {"status", "--force"},
+       "capsule-stage: --force applies to stage, check, or a folder named with --esp or --efivars" + Help, 2},
       {__LINE__,
        {"stage", "/capsules/missing"},
        "capsule-stage: opening capsule /capsules/missing: No such file or directory\n"},
@@ -366,7 +366,8 @@ TEST(CapsuleStageRefusals, RefuseBeforeChangingAnything) {
     for (const std::string &Call : World.Os.Calls) {
       bool Looks = Call.rfind("Open", 0) == 0 || Call.rfind("Stat", 0) == 0 || Call.rfind("Read", 0) == 0 ||
                    Call.rfind("Close", 0) == 0 || Call.rfind("FileSystemType", 0) == 0 ||
-                   Call.rfind("Lock", 0) == 0 || Call.rfind("ListFolder", 0) == 0 || Call.rfind("FreeSpace", 0) == 0;
+                   Call.rfind("Lock", 0) == 0 || Call.rfind("ListFolder", 0) == 0 || Call.rfind("MountState", 0) == 0 ||
+                   Call.rfind("Seek", 0) == 0;
       EXPECT_TRUE(Looks) << Call;
     }
   }

@@ -93,8 +93,10 @@ std::vector<std::string> ChangingCalls(const std::vector<std::string> &Calls) {
     bool Opens = Call.rfind("Open ", 0) == 0;
     bool Reads = Call.rfind("Read", 0) == 0 || Call.rfind("Stat", 0) == 0 || Call.rfind("GetFlags", 0) == 0 ||
                  Call.rfind("FileSystemType", 0) == 0 || Call.rfind("Close", 0) == 0 || Call.rfind("Lock", 0) == 0 ||
-                 Call.rfind("ListFolder", 0) == 0 || Call.rfind("FreeSpace", 0) == 0;
-    if (!Opens && !Reads) Changing.push_back(Call);
+                 Call.rfind("ListFolder", 0) == 0 || Call.rfind("MountState", 0) == 0 || Call.rfind("Seek", 0) == 0;
+    // The state file for status comes after the commit; its own test follows it.
+    bool State = Call.find(" /var/lib/") != std::string::npos;
+    if (!Opens && !Reads && !State) Changing.push_back(Call);
   }
   return Changing;
 }
@@ -219,15 +221,17 @@ TEST(CapsuleStage, RefusesAStagingTheEspHasNoRoomFor) {
   };
   // The image rounds up to one cluster, and one more is slack.
   const uint64_t Block = StandInSystem::FatCluster;
+  // --force goes past other checks, never past this one.
+  const std::string Refused = "capsule-stage: a check failed, so nothing is staged\n";
   const Case Cases[] = {
       {__LINE__, false, 2 * Block, ""},
       {__LINE__, false, 2 * Block - 1,
-       "capsule-stage: the ESP /efi has 8.2 kB free, and this staging needs 8.2 kB (the image of 80 bytes and the "
-       "file system's slack)\n"},
+       "capsule-stage: ESP /efi: has 8.2 kB free, and this staging needs 8.2 kB (the image of 80 bytes and the "
+       "file system's slack)\n" + Refused},
       {__LINE__, true, 1000,
-       "capsule-stage: the ESP /efi has 1.0 kB free, and this staging needs 8.2 kB (the image of 80 bytes and the "
+       "capsule-stage: ESP /efi: has 1.0 kB free, and this staging needs 8.2 kB (the image of 80 bytes and the "
        "file system's slack); the previous staging's file stays until the new one is committed: capsule-stage "
-       "cancel frees its 4.1 kB first\n"},
+       "cancel frees its 4.1 kB first\n" + Refused},
   };
   for (const Case &Test : Cases) {
     SCOPED_TRACE(Test.Line);
@@ -235,7 +239,7 @@ TEST(CapsuleStage, RefusesAStagingTheEspHasNoRoomFor) {
     if (Test.Earlier) World.StageEarlier(8, 0, 0, {World.PutCapsule("old", Capsule(0x30, '\x33'))});
     World.Os.FreeBytes["/efi"] = Test.Free;
     Files Before = World.Snapshot();
-    ToolRun Run = World.Run({"stage", World.PutCapsule("new", Capsule(0x50, '\x44'))});
+    ToolRun Run = World.Run({"stage", "--force", World.PutCapsule("new", Capsule(0x50, '\x44'))});
     EXPECT_EQ(Run.Errors, Test.Errors);
     EXPECT_EQ(Run.ExitStatus, Test.Errors.empty() ? 0 : 3);
     if (!Test.Errors.empty()) EXPECT_EQ(World.Snapshot(), Before);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/tools/capsule_bytes.h"
+#include "tests/tools/stage_world.h"
 #include "tests/tools/tool_runner.h"
 #include "tools/common/command_line.h"
 
@@ -62,6 +63,9 @@ TEST(CommandLine, ReadsOptionsValuesAndOperandsInOrder) {
 TEST(ToolConvention, EachToolTakesHelpVersionOptionValuesAndRefusesUsageWithTwo) {
   ScratchFolder Scratch;
   std::string Capsule = Scratch.Write("one.cap", ::Capsule(0x40, '\x11'));
+  // The folder that stands for efivarfs holds the driver's variable, as a
+  // boot with the driver leaves it.
+  Scratch.Write(stage_world::RevisionPath.substr(stage_world::Efivars.size() + 1), stage_world::RevisionFile);
   const std::string Version = std::string(" (CapsuleFileStore) ") + CFS_VERSION + "\n";
   struct Case {
     int Line;

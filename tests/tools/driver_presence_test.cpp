@@ -6,15 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 
 #include "tests/tools/stage_world.h"
 
 namespace {
 
 using stage_world::Efivars;
+using stage_world::RevisionFile;
+using stage_world::RevisionPath;
 using stage_world::StageWorld;
-
-const std::string RevisionPath = Efivars + "/CapsuleFileStoreRevision-711c703f-c285-4b10-a3b0-36ecbd3c8be2";
 
 TEST(DriverPresence, PassesOnlyForTheDriversOwnVariable) {
   struct Case {
@@ -24,7 +25,7 @@ TEST(DriverPresence, PassesOnlyForTheDriversOwnVariable) {
     Verdict Result;
     std::string Reason;
   };
-  const std::string Ours("\x06\0\0\0\x04\x10\0\0", 8);
+  const std::string &Ours = RevisionFile;
   const Case Cases[] = {
       {__LINE__, Ours, 0, Verdict::Pass, "CapsuleFileStore.efi revision 0x1004 started in this boot"},
       {__LINE__, "", 0, Verdict::Fail,
@@ -42,6 +43,7 @@ TEST(DriverPresence, PassesOnlyForTheDriversOwnVariable) {
   for (const Case &Test : Cases) {
     SCOPED_TRACE(Test.Line);
     StageWorld World;
+    std::filesystem::remove(World.Real(RevisionPath));
     if (!Test.File.empty()) World.Put(RevisionPath, Test.File);
     if (Test.OpenError != 0) World.Os.FailingCalls = {{"Open " + RevisionPath, Test.OpenError}};
     Folder Folder(World.Os);

@@ -24,9 +24,11 @@ StageWorld::StageWorld() : Root(Scratch.File("root")), Os(Root) {
   MakeFolder("/efi/EFI/BOOT");
   MakeFolder(Efivars);
   MakeFolder("/capsules");
+  MakeFolder("/var/lib");
   Os.FatFolders = {"/efi"};
   Os.ImmutableFolders = {Efivars};
   Os.EfivarfsFolders = {Efivars};
+  Put(RevisionPath, RevisionFile);
 }
 
 std::string StageWorld::Put(const std::string &Path, const std::string &Bytes) {
@@ -62,6 +64,7 @@ Files StageWorld::Snapshot() const {
   for (const std::string &Top : {std::string("/efi"), Efivars}) {
     for (const fs::directory_entry &Entry : fs::recursive_directory_iterator(Real(Top))) {
       std::string Path = Entry.path().string().substr(Root.size());
+      if (Path == RevisionPath) continue;  // the driver's, which no command writes
       if (Entry.is_symlink()) {
         Found[Path] = "-> " + fs::read_symlink(Entry.path()).string();
       } else if (Entry.is_directory()) {

@@ -76,6 +76,7 @@ int StandInSystem::Open(int Directory, const std::string &Name, int Flags, int *
   struct stat Status {};
   bool Existed = LinuxSystemCalls::StatAt(Directory, Real, &Status) == 0;
   bool Writing = (Flags & (O_WRONLY | O_RDWR | O_TRUNC)) != 0;
+  if (Writing && ReadOnlyFolders.count(Parent(Path)) != 0) return EROFS;
   if (Writing && Existed && IsImmutable(Path)) return EPERM;
   int Error = LinuxSystemCalls::Open(Directory, Real, Flags, Fd);
   if (Error != 0) return Error;
@@ -88,6 +89,11 @@ int StandInSystem::Read(int Fd, void *Buffer, size_t Size, size_t *Done) {
   *Done = 0;
   if (int Error = Enter("Read", Paths[Fd])) return Error;
   return LinuxSystemCalls::Read(Fd, Buffer, Size, Done);
+}
+
+int StandInSystem::Seek(int Fd, uint64_t Offset) {
+  if (int Error = Enter("Seek", Paths[Fd])) return Error;
+  return LinuxSystemCalls::Seek(Fd, Offset);
 }
 
 int StandInSystem::Write(int Fd, const void *Bytes, size_t Size, size_t *Done) {
@@ -115,6 +121,7 @@ int StandInSystem::Close(int Fd) {
 
 int StandInSystem::Rename(int Directory, const std::string &From, const std::string &To) {
   if (int Error = Enter("Rename", PathIn(Directory, From) + " " + To)) return Error;
+  if (ReadOnlyFolders.count(Parent(PathIn(Directory, From))) != 0) return EROFS;
   if (IsImmutable(PathIn(Directory, From)) || IsImmutable(PathIn(Directory, To))) return EPERM;
   return LinuxSystemCalls::Rename(Directory, From, To);
 }
@@ -122,6 +129,7 @@ int StandInSystem::Rename(int Directory, const std::string &From, const std::str
 int StandInSystem::Unlink(int Directory, const std::string &Name) {
   std::string Path = PathIn(Directory, Name);
   if (int Error = Enter("Unlink", Path)) return Error;
+  if (ReadOnlyFolders.count(Parent(Path)) != 0) return EROFS;
   if (IsImmutable(Path)) return EPERM;
   int Error = LinuxSystemCalls::Unlink(Directory, Name);
   if (Error == 0) Cleared.erase(Path);
@@ -152,12 +160,14 @@ int StandInSystem::FileSystemType(int Fd, long *Magic) {
   return 0;
 }
 
-int StandInSystem::FreeSpace(int Fd, uint64_t *Bytes, uint64_t *BlockSize) {
-  *Bytes = *BlockSize = 0;
-  if (int Error = Enter("FreeSpace", Paths[Fd])) return Error;
-  int Error = LinuxSystemCalls::FreeSpace(Fd, Bytes, BlockSize);
+int StandInSystem::MountState(int Fd, uint64_t *Free, uint64_t *BlockSize, bool *ReadOnly) {
+  *Free = *BlockSize = 0;
+  *ReadOnly = false;
+  if (int Error = Enter("MountState", Paths[Fd])) return Error;
+  int Error = LinuxSystemCalls::MountState(Fd, Free, BlockSize, ReadOnly);
   auto Set = FreeBytes.find(FatVolumeOf(Paths[Fd]));
-  if (Set != FreeBytes.end()) *Bytes = Set->second, *BlockSize = FatCluster;
+  if (Set != FreeBytes.end()) *Free = Set->second, *BlockSize = FatCluster;
+  *ReadOnly = ReadOnlyFolders.count(Paths[Fd]) != 0;
   return Error;
 }
 
@@ -190,6 +200,13 @@ int StandInSystem::SetFlags(int Fd, int Flags) {
   }
   return 0;
 }
+
+int StandInSystem::MakeFolder(int Directory, const std::string &Name) {
+  if (int Error = Enter("MakeFolder", PathIn(Directory, Name))) return Error;
+  return LinuxSystemCalls::MakeFolder(Directory, Directory == AT_FDCWD ? Root + Name : Name);
+}
+
+int64_t StandInSystem::UtcSeconds() { return 1714953600 + Hour * 3600 + Minute * 60 + Second; }
 
 void StandInSystem::LocalTime(int *HourNow, int *MinuteNow, int *SecondNow) {
   *HourNow = Hour;

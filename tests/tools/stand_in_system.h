@@ -21,6 +21,7 @@ class StandInSystem : public LinuxSystemCalls {
 
   int Open(int Directory, const std::string &Name, int Flags, int *Fd) override;
   int Read(int Fd, void *Buffer, size_t Size, size_t *Done) override;
+  int Seek(int Fd, uint64_t Offset) override;
   int Write(int Fd, const void *Bytes, size_t Size, size_t *Done) override;
   int Flush(int Fd) override;
   int Close(int Fd) override;
@@ -29,18 +30,22 @@ class StandInSystem : public LinuxSystemCalls {
   int Stat(int Fd, struct stat *Status) override;
   int StatAt(int Directory, const std::string &Name, struct stat *Status) override;
   int FileSystemType(int Fd, long *Magic) override;
-  int FreeSpace(int Fd, uint64_t *Bytes, uint64_t *BlockSize) override;
+  int MountState(int Fd, uint64_t *FreeBytes, uint64_t *BlockSize, bool *ReadOnly) override;
   int ListFolder(int Fd, std::vector<std::string> *Names) override;
   int Lock(int Fd, bool Exclusive, bool Wait) override;
   int GetFlags(int Fd, int *Flags) override;
   int SetFlags(int Fd, int Flags) override;
+  int MakeFolder(int Directory, const std::string &Name) override;
   void LocalTime(int *Hour, int *Minute, int *Second) override;
+  // The clock's time on 2024-05-06, read as UTC.
+  int64_t UtcSeconds() override;
 
   // What the test sets up. Paths are as the tool sees them ("/efi").
   // Each is the root of a FAT volume of its own: it and what lies below it
   // report FAT and a device of their own.
   std::set<std::string> FatFolders;
   std::set<std::string> EfivarfsFolders;  // report efivarfs, which stores each variable whole
+  std::set<std::string> ReadOnlyFolders;  // report a read-only mount; writing below them fails
   // Every file in these folders is immutable, as efivarfs makes them, until
   // its flag is cleared; a file created there is immutable once created.
   std::set<std::string> ImmutableFolders;

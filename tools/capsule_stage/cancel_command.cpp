@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // capsule-stage cancel: the record first, so that nothing is staged from
 // then on whatever happens to the file, then the file it names when a
-// staging can have written it, then the leftovers of earlier runs. All of it
-// under the lock on the variables.
+// staging can have written it, the state file, and the leftovers of earlier
+// runs. All of it under the lock on the variables.
 #include <cerrno>
 
 #include "tools/capsule_stage/commands.h"
 #include "tools/capsule_stage/pending_staging.h"
 #include "tools/capsule_stage/staged_files.h"
+#include "tools/capsule_stage/staging_state.h"
 
 namespace {
 
@@ -53,9 +54,9 @@ int DeleteNamedFile(SystemCalls &Os, const Folder &Esp, const PendingStaging &Pe
 
 }  // namespace
 
-int CancelStaging(SystemCalls &Os, const Places &Where, std::ostream &Out, std::ostream &Err) {
+int CancelStaging(SystemCalls &Os, const Options &Chosen, std::ostream &Out, std::ostream &Err) {
   Folder Esp(Os), Efivars(Os);
-  std::string Refusal = OpenPlaces(Os, Where, &Esp, &Efivars);
+  std::string Refusal = OpenPlaces(Os, Chosen, &Esp, &Efivars);
   if (!Refusal.empty()) return Refuse(Err, Refusal);
   std::string Failure = LockVariables(Os, Efivars, true, Err);
   PendingStaging Pending;
@@ -66,6 +67,9 @@ int CancelStaging(SystemCalls &Os, const Places &Where, std::ostream &Out, std::
   if (Pending.Record.Exists) {
     Out << "deleted the record " << Efivars.PathOf(RecordFileName) << "\n";
     Exit = DeleteNamedFile(Os, Esp, Pending, Out, Err);
+    // A staging taken back has no outcome to report.
+    Failure = DeleteStagingState(Os, Chosen.State);
+    if (!Failure.empty()) Err << "capsule-stage: warning: " << Failure << "\n";
   } else {
     Out << "nothing to cancel: no staging pending\n";
   }

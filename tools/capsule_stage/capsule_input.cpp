@@ -112,6 +112,20 @@ std::string OpenCapsules(SystemCalls &Os, const std::vector<std::string> &Paths,
   return "";
 }
 
+std::string CheckUnchanged(SystemCalls &Os, const CapsuleSet &Set) {
+  for (const CapsuleSource &Capsule : Set.Capsules) {
+    Descriptor Again(Os);
+    struct stat Held {}, Named {};
+    bool Same = Os.Stat(Capsule.File.Fd, &Held) == 0 &&
+                Os.Open(AT_FDCWD, Capsule.Path, O_RDONLY | O_NONBLOCK, &Again.Fd) == 0 &&
+                Os.Stat(Again.Fd, &Named) == 0 && Held.st_dev == Named.st_dev && Held.st_ino == Named.st_ino &&
+                Held.st_size == Named.st_size && Held.st_mtim.tv_sec == Named.st_mtim.tv_sec &&
+                Held.st_mtim.tv_nsec == Named.st_mtim.tv_nsec;
+    if (!Same) return "capsule " + Capsule.Path + " changed while it was checked; nothing is staged";
+  }
+  return "";
+}
+
 std::string WriteImage(SystemCalls &Os, CapsuleSet *Set, int Fd, const std::string &Shown) {
   ImageOutput Output(Os, Fd, Shown);
   std::string Failure = Output.Add(Set->Head.data(), Set->Head.size());

@@ -35,6 +35,10 @@ constexpr uint64_t MaximumImageSize = 0xFFFFFFFF;
 // MaximumImageSize; each refusal names the file or the sizes.
 std::string OpenCapsules(SystemCalls &Os, const std::vector<std::string> &Paths, CapsuleSet *Set);
 
+// Whether each capsule's path still names the file held open, as it was:
+// the checks read it by its path. Empty, or which changed.
+std::string CheckUnchanged(SystemCalls &Os, const CapsuleSet &Set);
+
 // Writes the image to Fd, shown as Shown: the head, then each capsule piece
 // by piece. A capsule that ends early (it changed since it was checked) is a
 // failure, as is any failed call; the message names what failed.

@@ -34,10 +34,10 @@ struct CapsuleResult {
 };
 
 struct CapsuleResults {
-  bool MaxKnown;  // CapsuleMax holds "Capsule" and four hexadecimal digits
-  UINT16 Max;
-  bool LastKnown;
-  UINT16 Last;
+  bool MaxKnown = false;  // CapsuleMax holds "Capsule" and four hexadecimal digits
+  UINT16 Max = 0;
+  bool LastKnown = false;
+  UINT16 Last = 0;
   std::vector<CapsuleResult> Results;  // by index
   std::vector<std::string> Faults;     // each variable that is not sound, with why
 };

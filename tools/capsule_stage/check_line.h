@@ -16,6 +16,7 @@ struct CheckLine {
   std::string Subject;  // what was checked: "capsule fw.cap", "capsule fw.cap image 1 signature"
   Verdict Result;
   std::string Reason;
+  bool Binding = false;  // a failure that --force does not go past
 };
 
 inline const char *VerdictName(Verdict Result) {

@@ -15,22 +15,35 @@ uint64_t PreviousStagingRoom(SystemCalls &Os, const Folder &Esp, const PendingSt
 
 }  // namespace
 
-std::string CheckFreeSpace(SystemCalls &Os, const Folder &Esp, uint64_t ImageSize,
-                           const std::vector<Leftover> &Leftovers, const PendingStaging &Previous) {
+CheckLine CheckFreeSpace(SystemCalls &Os, const Folder &Esp, uint64_t ImageSize, const std::vector<Leftover> &Leftovers,
+                         const PendingStaging &Previous) {
+  CheckLine Line{"ESP " + Esp.Path, Verdict::Fail, "", true};
   uint64_t Free = 0, Block = 0;
-  int Error = Os.FreeSpace(Esp.Handle.Fd, &Free, &Block);
-  if (Error != 0) return StepFailure("reading the free space of " + Esp.Path, Error);
+  bool ReadOnly = false;
+  int Error = Os.MountState(Esp.Handle.Fd, &Free, &Block, &ReadOnly);
+  if (Error != 0) {
+    Line.Reason = StepFailure("reading its free space", Error);
+    return Line;
+  }
+  if (ReadOnly) {
+    Line.Reason = "mounted read-only";
+    return Line;
+  }
   for (const Leftover &File : Leftovers) Free += File.Allocated;
   uint64_t Needed = RoundUp(ImageSize, Block) + Block;
-  if (Needed <= Free) return "";
-  std::string Refusal = "the ESP " + Esp.Path + " has " + SizeText(Free) + " free, and this staging needs " +
-                        SizeText(Needed) + " (the image of " + SizeText(ImageSize) + " and the file system's slack)";
+  if (Needed <= Free) {
+    Line.Result = Verdict::Pass;
+    Line.Reason = SizeText(Needed) + " needed, " + SizeText(Free) + " free";
+    return Line;
+  }
+  Line.Reason = "has " + SizeText(Free) + " free, and this staging needs " + SizeText(Needed) + " (the image of " +
+                SizeText(ImageSize) + " and the file system's slack)";
   uint64_t Previously = PreviousStagingRoom(Os, Esp, Previous);
   if (Previously != 0) {
-    Refusal += "; the previous staging's file stays until the new one is committed: capsule-stage cancel frees its " +
-               SizeText(Previously) + " first";
+    Line.Reason += "; the previous staging's file stays until the new one is committed: capsule-stage cancel frees "
+                   "its " + SizeText(Previously) + " first";
   }
-  return Refusal;
+  return Line;
 }
 
 std::string SizeText(uint64_t Bytes) {

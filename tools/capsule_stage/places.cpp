@@ -32,9 +32,9 @@ int Refuse(std::ostream &Err, const std::string &Why) {
   return ExitRefused;
 }
 
-std::string OpenPlaces(SystemCalls &Os, const Places &Where, Folder *Esp, Folder *Efivars) {
-  std::string Failure = OpenEsp(Os, Where.Esp, Where.Force, Esp);
-  return Failure.empty() ? OpenEfivars(Os, Where.Efivars, Where.Force, Efivars) : Failure;
+std::string OpenPlaces(SystemCalls &Os, const Options &Chosen, Folder *Esp, Folder *Efivars) {
+  std::string Failure = OpenEsp(Os, Chosen.Esp, Chosen.Force, Esp);
+  return Failure.empty() ? OpenEfivars(Os, Chosen.Efivars, Chosen.Force, Efivars) : Failure;
 }
 
 std::string LockVariables(SystemCalls &Os, const Folder &Efivars, bool Exclusive, std::ostream &Err) {

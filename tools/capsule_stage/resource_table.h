@@ -30,7 +30,7 @@ struct ResourceEntry {
 
 struct ResourceTable {
   std::string Folder;  // SYSFS/firmware/efi/esrt
-  bool Present;        // the firmware gave the table
+  bool Present = false;  // the firmware gave the table
   std::vector<ResourceEntry> Entries;
 };
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// capsule-stage stage: the capsule file, then the hand-off record that
-// commits it. Every run holds the lock on the variables from before it reads
-// the record to its end, so runs never interleave. Until the record is
+// capsule-stage stage: the checks, then the capsule file, then the hand-off
+// record that commits it, then the state file for status. Every run holds
+// the lock on the variables from before it reads the record to its end, so
+// runs never interleave. Until the record is
 // written the previous staging stays as it was, and no record ever names a
 // file that is missing or partly written:
 //   1. the image goes to a temporary file, created afresh, flushed and closed;
@@ -22,10 +23,12 @@
 
 #include "service/hand_off_record.h"
 #include "tools/capsule_stage/capsule_input.h"
+#include "tools/capsule_stage/capsule_results.h"
 #include "tools/capsule_stage/commands.h"
-#include "tools/capsule_stage/free_space.h"
 #include "tools/capsule_stage/pending_staging.h"
+#include "tools/capsule_stage/preflight.h"
 #include "tools/capsule_stage/staged_files.h"
+#include "tools/capsule_stage/staging_state.h"
 #include "tools/common/host_text.h"
 
 namespace {
@@ -60,6 +63,7 @@ class Staging {
   // The steps in order; the error says which failed and what is left.
   int Run(std::ostream &Out, std::ostream &Err);
   void DescribeDryRun(std::ostream &Out);
+  bool Committed() const { return RecordWritten; }
 
  private:
   // What stands at the final name may be replaced: a staging's regular file.
@@ -97,6 +101,7 @@ class Staging {
   bool Renamed = false;
   bool Withdrawn = false;
   bool RecordUnknown = false;  // a failed record write that could not be read back
+  bool RecordWritten = false;
 };
 
 std::string Staging::CheckFinalName() {
@@ -245,6 +250,7 @@ int Staging::Run(std::ostream &Out, std::ostream &Err) {
     Err << "capsule-stage: " << Message << "\n";
     return ExitFailed;
   }
+  RecordWritten = true;
   Out << "staged " << Esp.PathOf(FileName) << ": " << Capsules.ImageSize << " bytes; the record "
       << Efivars.PathOf(RecordFileName) << " names " << Name << "\n";
   if (!Left.empty()) Out << Left << "\n";
@@ -284,30 +290,53 @@ int Fail(std::ostream &Err, const std::string &Failure) {
   return ExitFailed;
 }
 
+// Keeps what was staged, and what the firmware had reported before, for
+// status after the reboot. The staging stands whether or not this works.
+void KeepState(SystemCalls &Os, const Options &Chosen, const std::string &FileName, const Preflight &Checks,
+               const CapsuleResults &ResultsBefore, std::ostream &Err) {
+  StagingState State = DescribeStaging(Os.UtcSeconds(), "\\" + FileName, Checks.Layouts, Checks.Table, ResultsBefore);
+  std::string Folder = Chosen.State.substr(0, Chosen.State.rfind('/'));
+  int Error = Folder.empty() ? 0 : Os.MakeFolder(AT_FDCWD, Folder);
+  std::string Failure = Error == 0 || Error == EEXIST ? "" : StepFailure("creating " + Folder, Error);
+  if (Failure.empty()) Failure = WriteStagingState(Os, Chosen.State, State);
+  if (!Failure.empty()) {
+    Err << "capsule-stage: warning: " << Failure << "; status cannot tell what becomes of this staging\n";
+  }
+}
+
 }  // namespace
 
-int StageCapsules(SystemCalls &Os, const Places &Where, const std::vector<std::string> &Capsules, bool DryRun,
-                  std::ostream &Out, std::ostream &Err) {
+int StageCapsules(SystemCalls &Os, const Options &Chosen, const std::vector<std::string> &Capsules, std::ostream &Out,
+                  std::ostream &Err) {
   CapsuleSet Set;
   Folder Esp(Os), Efivars(Os);
   std::string Refusal = OpenCapsules(Os, Capsules, &Set);
-  if (Refusal.empty()) Refusal = OpenPlaces(Os, Where, &Esp, &Efivars);
+  if (Refusal.empty()) Refusal = OpenPlaces(Os, Chosen, &Esp, &Efivars);
   if (!Refusal.empty()) return Refuse(Err, Refusal);
-  std::string Failure = LockVariables(Os, Efivars, !DryRun, Err);
+  std::string Failure = LockVariables(Os, Efivars, !Chosen.DryRun, Err);
   if (!Failure.empty()) return Fail(Err, Failure);
   PendingStaging Previous;
   Failure = ReadPendingStaging(Os, Efivars, &Previous);
   std::vector<Leftover> Leftovers;
   if (Failure.empty()) Failure = FindLeftovers(Os, Esp, Previous.FileName, &Leftovers);
+  CapsuleResults ResultsBefore;
+  if (Failure.empty()) Failure = ReadCapsuleResults(Os, Efivars, &ResultsBefore);
   if (!Failure.empty()) return Fail(Err, Failure);
-  Refusal = CheckFreeSpace(Os, Esp, Set.ImageSize, Leftovers, Previous);
+  Preflight Checks;
+  CheckCapsules(Os, Capsules, {Chosen.Certificate, Chosen.Sysfs}, &Checks);
+  CheckMachine(Os, Esp, Efivars, Set.ImageSize, Leftovers, Previous, &Checks);
+  Refusal = JudgeChecks(Checks.Lines, Chosen.Force, Err);
+  if (Refusal.empty()) Refusal = CheckUnchanged(Os, Set);
   if (!Refusal.empty()) return Refuse(Err, Refusal);
-  Staging Run(Os, Esp, Efivars, Previous, Set, CapsuleFileNameNow(Os));
-  if (DryRun) {
+  std::string FileName = CapsuleFileNameNow(Os);
+  Staging Run(Os, Esp, Efivars, Previous, Set, FileName);
+  if (Chosen.DryRun) {
     for (const Leftover &File : Leftovers) Out << DescribeLeftover(Esp, File, "would remove") << "\n";
     Run.DescribeDryRun(Out);
     return ExitDone;
   }
   RemoveLeftovers(Os, Esp, Leftovers, Out, Err);
-  return Run.Run(Out, Err);
+  int Exit = Run.Run(Out, Err);
+  if (Run.Committed()) KeepState(Os, Chosen, FileName, Checks, ResultsBefore, Err);
+  return Exit;
 }

@@ -30,6 +30,10 @@ int LinuxSystemCalls::Read(int Fd, void *Buffer, size_t Size, size_t *Done) {
   return Result(Count);
 }
 
+int LinuxSystemCalls::Seek(int Fd, uint64_t Offset) {
+  return Result(lseek(Fd, static_cast<off_t>(Offset), SEEK_SET));
+}
+
 int LinuxSystemCalls::Write(int Fd, const void *Bytes, size_t Size, size_t *Done) {
   ssize_t Count = write(Fd, Bytes, Size);
   *Done = Count < 0 ? 0 : static_cast<size_t>(Count);
@@ -61,11 +65,12 @@ int LinuxSystemCalls::FileSystemType(int Fd, long *Magic) {
   return Error;
 }
 
-int LinuxSystemCalls::FreeSpace(int Fd, uint64_t *Bytes, uint64_t *BlockSize) {
+int LinuxSystemCalls::MountState(int Fd, uint64_t *FreeBytes, uint64_t *BlockSize, bool *ReadOnly) {
   struct statvfs Info;
   int Error = Result(fstatvfs(Fd, &Info));
-  *Bytes = Error == 0 ? static_cast<uint64_t>(Info.f_bavail) * Info.f_frsize : 0;
+  *FreeBytes = Error == 0 ? static_cast<uint64_t>(Info.f_bavail) * Info.f_frsize : 0;
   *BlockSize = Error == 0 ? Info.f_frsize : 0;
+  *ReadOnly = Error == 0 && (Info.f_flag & ST_RDONLY) != 0;
   return Error;
 }
 
@@ -104,6 +109,10 @@ int LinuxSystemCalls::GetFlags(int Fd, int *Flags) { return Result(ioctl(Fd, FS_
 
 int LinuxSystemCalls::SetFlags(int Fd, int Flags) { return Result(ioctl(Fd, FS_IOC_SETFLAGS, &Flags)); }
 
+int LinuxSystemCalls::MakeFolder(int Directory, const std::string &Name) {
+  return Result(mkdirat(Directory, Name.c_str(), 0755));
+}
+
 void LinuxSystemCalls::LocalTime(int *Hour, int *Minute, int *Second) {
   time_t Now = time(nullptr);
   struct tm Local {};
@@ -112,3 +121,5 @@ void LinuxSystemCalls::LocalTime(int *Hour, int *Minute, int *Second) {
   *Minute = Local.tm_min;
   *Second = Local.tm_sec;
 }
+
+int64_t LinuxSystemCalls::UtcSeconds() { return static_cast<int64_t>(time(nullptr)); }
