@@ -1,12 +1,15 @@
 // Private to devpath/: what the node parsers share. The helpers with which a
 // parser creates its node, splits its parameter text and reads numbers and
 // words from it; the builder that makes a node from its row's layout; and the
-// few parsers and field rules that a layout cannot state. Every parser is a
-// NodeParser (see node_keyword_table.h).
+// few parsers and field rules that a layout cannot state. Every parser builds
+// from a packed row (packed_node_table.h), with the statuses of NodeParser
+// (node_keyword_table.h); the readable rows' parsers build from their packed
+// rows.
 #pragma once
 
 #include "devpath/node_fields.h"
 #include "devpath/node_keyword_table.h"
+#include "devpath/packed_node_table.h"
 
 // A node's length field has 16 bits; a longer node is refused, never shortened.
 constexpr UINT64 MaxNodeLength = 0xFFFF;
@@ -23,7 +26,18 @@ EFI_STATUS CreateDeviceNode(UINT8 Type, UINT8 SubType, UINT64 Length, EFI_DEVICE
 
 // The next ','-separated parameter at *Cursor, cut in place; the cursor moves
 // past the ','. Once the parameters run out it gives empty texts. Never null.
-CHAR16 *NextParameter(CHAR16 **Cursor);
+inline CHAR16 *NextParameter(CHAR16 **Cursor) {
+  CHAR16 *Start = *Cursor;
+  CHAR16 *Character = Start;
+  while (*Character != 0 && *Character != u',') ++Character;
+  if (*Character == u',') {
+    *Character = 0;
+    *Cursor = Character + 1;
+  } else {
+    *Cursor = Character;
+  }
+  return Start;
+}
 
 // TRUE when a number text is hexadecimal: after spaces and '0's an 'x' or 'X'.
 BOOLEAN HasHexPrefix(const CHAR16 *Text);
@@ -61,15 +75,15 @@ EFI_STATUS ParseFilePathNode(const CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node
 // The parser of every row whose layout says all: the node of Row, as long as
 // its fixed part and the texts of its text-sized fields need, with every field
 // of its layout read from its parameter.
-EFI_STATUS ParseLayoutNode(const NodeKeyword &Row, CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node);
+EFI_STATUS BuildLayoutNode(const PackedRow &Row, CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node);
 
 // --- Generic nodes (Path, HardwarePath, AcpiPath, Msg, MediaPath, BbsPath) ---
 
 // "Path(type,subtype,data)": the generic node with the type from the text.
-EFI_STATUS ParsePathNode(const NodeKeyword &Row, CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node);
+EFI_STATUS BuildPathNode(const PackedRow &Row, CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node);
 
 // "HardwarePath(subtype,data)" and the like: the generic node of Row's type.
-EFI_STATUS ParseTypedGenericNode(const NodeKeyword &Row, CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node);
+EFI_STATUS BuildTypedGenericNode(const PackedRow &Row, CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node);
 
 // --- Hardware and ACPI ----------------------------------------------------------
 
@@ -83,7 +97,7 @@ constexpr UINT32 PnpId(UINT16 Product) { return (static_cast<UINT32>(Product) <<
 
 // "AcpiAdr(value,...)": one 4-byte _ADR value per parameter up to the first
 // empty one; no parameter gives the one value 0.
-EFI_STATUS ParseAcpiAdrNode(const NodeKeyword &Row, CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node);
+EFI_STATUS BuildAcpiAdrNode(const PackedRow &Row, CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node);
 
 // --- Media -------------------------------------------------------------------
 
@@ -116,4 +130,14 @@ UINT16 IscsiLoginOptions(const CHAR16 *HeaderDigest, const CHAR16 *DataDigest, c
 
 // "Dns(address,...)": all IPv4 or all IPv6 addresses, as the first '.' or ':'
 // of the text decides. EFI_SUCCESS with no node for a text without parameters.
+EFI_STATUS BuildDnsNode(const PackedRow &Row, CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node);
+
+// --- The readable rows' parsers ----------------------------------------------
+
+// Each builds the node of its row's packed form with the parser above of the
+// same name: the rows of NodeKeywordTable name them (and so their NodeRule).
+EFI_STATUS ParseLayoutNode(const NodeKeyword &Row, CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node);
+EFI_STATUS ParsePathNode(const NodeKeyword &Row, CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node);
+EFI_STATUS ParseTypedGenericNode(const NodeKeyword &Row, CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node);
+EFI_STATUS ParseAcpiAdrNode(const NodeKeyword &Row, CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node);
 EFI_STATUS ParseDnsNode(const NodeKeyword &Row, CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node);
