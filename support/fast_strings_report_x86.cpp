@@ -1,6 +1,7 @@
-// Whether the processor reports fast string operations, from CPUID, which
-// needs no privilege. Apart from the string instructions themselves so that a
-// test can stand in for the processor's answer.
+// Whether the processor reports fast string operations, as CPUID answers,
+// which needs no privilege. Apart from the string instructions themselves so
+// that a test can stand in for the processor's answer, and from what the
+// answer means (fast_strings_cpuid.cpp) so that known answers test that.
 #include "support/fast_strings.h"
 
 namespace {
@@ -16,14 +17,12 @@ CpuidResult Cpuid(UINT32 Leaf) {
   return Result;
 }
 
-constexpr UINT32 FeatureLeaf = 7;                  // structured extended features, subleaf 0
-constexpr UINT32 EnhancedRepMovsbStosb = 1u << 9;  // ERMS, in EBX
-constexpr UINT32 FastShortRepMovsb = 1u << 4;      // FSRM, in EDX
-
 }  // namespace
 
 BOOLEAN ProcessorReportsFastStrings() {
-  if (Cpuid(0).Eax < FeatureLeaf) return FALSE;
-  CpuidResult Features = Cpuid(FeatureLeaf);
-  return (Features.Ebx & EnhancedRepMovsbStosb) != 0 || (Features.Edx & FastShortRepMovsb) != 0 ? TRUE : FALSE;
+  // Asked of a processor without it, the feature leaf answers with the values
+  // of another; the highest leaf tells.
+  UINT32 HighestLeaf = Cpuid(0).Eax;
+  CpuidResult Features = Cpuid(CpuidFeatureLeaf);
+  return CpuidReportsFastStrings(HighestLeaf, Features.Ebx, Features.Edx);
 }
