@@ -1,9 +1,10 @@
-// Today's converter against that of commit 4252aeb, the last before the node
-// table, side by side: both are built the same way from their own sources
-// (cmake/benchmarks.cmake takes the old ones from git), each with its own copy
-// of the core below it, and timed on the same texts in one run with their
-// repetitions interleaved. Names are Convert/variant/workload; the ratio is
-// today / 4252aeb, and the target is at most 1.00.
+// Today's converter against that of the baseline commit (BASELINE_COMMIT, the
+// last before the node table), side by side: both are built the same way from
+// their own sources (cmake/benchmarks.cmake takes the old ones from git), each
+// with its own copy of the core below it, and timed on the same texts in one
+// run with their repetitions interleaved. Names are Convert/variant/workload,
+// the variant "today" or the commit; the ratio is today / baseline, and the
+// target is at most 1.00.
 //
 // Both allocate from a pool that is the bare heap, so that the times are the
 // converters' own and not the simulator's bookkeeping. Before timing, the
@@ -21,7 +22,7 @@
 
 extern "C" {
 EFI_STATUS ConvertWithToday(EFI_BOOT_SERVICES *BootServices, const CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Path);
-EFI_STATUS ConvertWith4252aeb(EFI_BOOT_SERVICES *BootServices, const CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Path);
+EFI_STATUS BASELINE_ENTRY(EFI_BOOT_SERVICES *BootServices, const CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Path);
 }
 
 namespace {
@@ -52,7 +53,7 @@ struct Variant {
   Converter Convert;
 };
 
-const Variant Variants[] = {{"today", ConvertWithToday}, {"4252aeb", ConvertWith4252aeb}};
+const Variant Variants[] = {{"today", ConvertWithToday}, {BASELINE_COMMIT, BASELINE_ENTRY}};
 
 constexpr int LongPathNodes = 10000;
 
@@ -78,7 +79,7 @@ std::vector<UINT8> ConvertedBytes(Converter Convert, const CHAR16 *Text) {
 
 bool ConvertersAgree(const CHAR16 *Text) {
   std::vector<UINT8> Today = ConvertedBytes(ConvertWithToday, Text);
-  return !Today.empty() && Today == ConvertedBytes(ConvertWith4252aeb, Text);
+  return !Today.empty() && Today == ConvertedBytes(BASELINE_ENTRY, Text);
 }
 
 void TimeTexts(benchmark::State &State, Converter Convert, const std::vector<const CHAR16 *> &Texts) {

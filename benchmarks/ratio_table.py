@@ -131,6 +131,23 @@ def conversion_tables(figures):
     return lines, growth
 
 
+def baseline_table(figures):
+    """Today's converter against the baseline commit's, the other variant of
+    each workload."""
+    lines = ["| Workload | Baseline commit | Baseline | Today | Ratio |", "|---|---|---:|---:|---:|"]
+    for name, (today, _) in figures.items():
+        routine, variant, case = split(name)
+        if variant != "today":
+            continue
+        for other_name, (baseline, _) in figures.items():
+            other_routine, commit, other_case = split(other_name)
+            if (other_routine, other_case) != (routine, case) or commit == "today":
+                continue
+            lines.append(f"| {case} | {commit} | {time_cell(baseline)} | {time_cell(today)} | "
+                         f"{ratio_cell(today, baseline, 1.0)} |")
+    return lines
+
+
 def staging_table(figures):
     lines = [
         "| Operation | Size | Ours | Disk alone | Driver adds (ours − disk) | Plain memcpy | Added / memcpy |",
@@ -230,6 +247,7 @@ def main():
     host, context = medians(os.path.join(results, "bench_support.json"))
     firmware, _ = medians(os.path.join(results, "bench_support_firmware_codegen.json"))
     conversion, _ = medians(os.path.join(results, "bench_devpath.json"))
+    baseline, _ = medians(os.path.join(results, "bench_devpath_baseline.json"))
     staging, staging_context = medians(os.path.join(results, "bench_staging.json"))
     paths, growth = conversion_tables(conversion)
     print(f"Medians of repeated runs on {context['num_cpus']} CPUs at {context['mhz_per_cpu']} MHz. "
@@ -240,6 +258,8 @@ def main():
          "for the memory routines at most 1.10 from 4 KiB up)", support_table(host, firmware)),
         ("Text device path conversion", paths),
         ("Conversion growth (PciRoot and Pci nodes)", growth),
+        ("Conversion against the converter before the node table, side by side on a bare heap pool "
+         "(ratio = today / baseline; target at most 1.00)", baseline_table(baseline)),
         ("Capsule staging on the simulator, one capsule (target: the driver adds at most one plain copy "
          "and 10% for SaveCapsules, which combines the capsules into its image, and under 10% of a copy "
          "for LoadCapsules)",

@@ -63,3 +63,5 @@ cfs_converter_library(converter_today ${CMAKE_SOURCE_DIR} ConvertWithToday ${CON
 cfs_converter_library(converter_${BASELINE_COMMIT} ${BASELINE_TREE} ConvertWith${BASELINE_COMMIT} ${BASELINE_SOURCES})
 cfs_benchmark(bench_devpath_baseline devpath_baseline_bench.cpp converter_today converter_${BASELINE_COMMIT})
 target_include_directories(bench_devpath_baseline PRIVATE ${CMAKE_SOURCE_DIR})
+target_compile_definitions(bench_devpath_baseline PRIVATE BASELINE_COMMIT="${BASELINE_COMMIT}"
+                           BASELINE_ENTRY=ConvertWith${BASELINE_COMMIT})

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times the support routines (as the host build and as the firmware build
-# compiles them), the device path converter and capsule staging against their
-# peers, in a Release build without sanitizers (build/bench), and the driver
+# compiles them), the device path converter (also side by side with that of
+# the commit before the node table) and capsule staging against their peers,
+# in a Release build without sanitizers (build/bench), and the driver
 # in U-Boot (firmware/uboot_cost.sh), and prints tables of ratios (ours /
 # peer) with the driver image's sizes. The tables are also kept in
 # build/bench/results/tables.md. Not part of scripts/test.sh.
@@ -11,7 +12,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 cmake -S . -B build/bench -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release -DCFS_SANITIZE=OFF
-programs=(bench_support bench_support_firmware_codegen bench_devpath bench_staging)
+programs=(bench_support bench_support_firmware_codegen bench_devpath bench_devpath_baseline bench_staging)
 cmake --build build/bench --target "${programs[@]}"
 scripts/build-firmware.sh
 
