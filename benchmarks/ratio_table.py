@@ -93,25 +93,34 @@ def time_cell(nanoseconds):
     return f"{nanoseconds:.1f} ns"
 
 
+def peer_pairs(figures, ours):
+    """(run, peer run) for each run of the variant ours and each run of
+    another variant of the same routine and case."""
+    for name in figures:
+        routine, variant, case = split(name)
+        if variant != ours:
+            continue
+        for peer_name in figures:
+            peer_routine, peer_variant, peer_case = split(peer_name)
+            if (peer_routine, peer_case) == (routine, case) and peer_variant != ours:
+                yield name, peer_name
+
+
 def support_table(host, firmware):
     lines = [
         "| Routine | Case | Peer | Peer | Ours, host build | Ratio | Ours, firmware code generation | Ratio |",
         "|---|---|---|---:|---:|---:|---:|---:|",
     ]
-    for name, (ours, _) in host.items():
-        routine, variant, case = split(name)
-        if variant != "ours":
-            continue
-        for peer_name, (peer, _) in host.items():
-            peer_routine, peer_variant, peer_case = split(peer_name)
-            if (peer_routine, peer_case) != (routine, case) or peer_variant == "ours":
-                continue
-            limit = target(routine, case)
-            firmware_ours = firmware[name][0]
-            firmware_peer = firmware[peer_name][0]
-            lines.append(f"| `{routine}` | {case_label(routine, case)} | {peer_variant} | {time_cell(peer)} | "
-                         f"{time_cell(ours)} | {ratio_cell(ours, peer, limit)} | {time_cell(firmware_ours)} | "
-                         f"{ratio_cell(firmware_ours, firmware_peer, limit)} |")
+    for name, peer_name in peer_pairs(host, "ours"):
+        routine, _, case = split(name)
+        peer_variant = split(peer_name)[1]
+        ours, peer = host[name][0], host[peer_name][0]
+        limit = target(routine, case)
+        firmware_ours = firmware[name][0]
+        firmware_peer = firmware[peer_name][0]
+        lines.append(f"| `{routine}` | {case_label(routine, case)} | {peer_variant} | {time_cell(peer)} | "
+                     f"{time_cell(ours)} | {ratio_cell(ours, peer, limit)} | {time_cell(firmware_ours)} | "
+                     f"{ratio_cell(firmware_ours, firmware_peer, limit)} |")
     return lines
 
 
@@ -135,16 +144,10 @@ def baseline_table(figures):
     """Today's converter against the baseline commit's, the other variant of
     each workload."""
     lines = ["| Workload | Baseline commit | Baseline | Today | Ratio |", "|---|---|---:|---:|---:|"]
-    for name, (today, _) in figures.items():
-        routine, variant, case = split(name)
-        if variant != "today":
-            continue
-        for other_name, (baseline, _) in figures.items():
-            other_routine, commit, other_case = split(other_name)
-            if (other_routine, other_case) != (routine, case) or commit == "today":
-                continue
-            lines.append(f"| {case} | {commit} | {time_cell(baseline)} | {time_cell(today)} | "
-                         f"{ratio_cell(today, baseline, 1.0)} |")
+    for name, baseline_name in peer_pairs(figures, "today"):
+        today, baseline = figures[name][0], figures[baseline_name][0]
+        lines.append(f"| {split(name)[2]} | {split(baseline_name)[1]} | {time_cell(baseline)} | {time_cell(today)} | "
+                     f"{ratio_cell(today, baseline, 1.0)} |")
     return lines
 
 
