@@ -21,24 +21,6 @@ EFI_STATUS CreateDeviceNode(UINT8 Type, UINT8 SubType, UINT64 Length, EFI_DEVICE
   return EFI_SUCCESS;
 }
 
-BOOLEAN HasHexPrefix(const CHAR16 *Text) {
-  if (Text == nullptr) return FALSE;
-  while (*Text == u' ') ++Text;
-  while (*Text == u'0') ++Text;
-  return *Text == u'x' || *Text == u'X';
-}
-
-UINT64 TextToNumber(const CHAR16 *Text) {
-  // The scanners leave Value alone for a text they refuse, which thus reads 0.
-  UINT64 Value = 0;
-  if (HasHexPrefix(Text)) {
-    ScanHex(Text, nullptr, &Value);
-  } else {
-    ScanDecimal(Text, nullptr, &Value);
-  }
-  return Value;
-}
-
 UINT64 TextToNumber64(const CHAR16 *Text) { return TextToNumber(Text); }
 
 BOOLEAN FindWord(const WordTable &Words, const CHAR16 *Text, UINT64 *Value) {

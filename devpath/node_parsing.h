@@ -10,6 +10,7 @@
 #include "devpath/node_fields.h"
 #include "devpath/node_keyword_table.h"
 #include "devpath/packed_node_table.h"
+#include "support/text_readers.h"
 
 // A node's length field has 16 bits; a longer node is refused, never shortened.
 constexpr UINT64 MaxNodeLength = 0xFFFF;
@@ -40,12 +41,27 @@ inline CHAR16 *NextParameter(CHAR16 **Cursor) {
 }
 
 // TRUE when a number text is hexadecimal: after spaces and '0's an 'x' or 'X'.
-BOOLEAN HasHexPrefix(const CHAR16 *Text);
+inline BOOLEAN HasHexPrefix(const CHAR16 *Text) {
+  if (Text == nullptr) return FALSE;
+  while (*Text == u' ') ++Text;
+  while (*Text == u'0') ++Text;
+  return *Text == u'x' || *Text == u'X';
+}
 
 // The number in Text: hexadecimal after a 0x prefix, decimal otherwise; 0 when
 // there is no digit, all ones on overflow. Reading stops at the first
-// non-digit and never passes the NUL.
-UINT64 TextToNumber(const CHAR16 *Text);
+// non-digit and never passes the NUL. Inline, as most fields are numbers (and
+// NextParameter, as each field's text is one).
+inline UINT64 TextToNumber(const CHAR16 *Text) {
+  // The scanners leave Value alone for a text they refuse, which thus reads 0.
+  UINT64 Value = 0;
+  if (HasHexPrefix(Text)) {
+    ScanHex(Text, nullptr, &Value);
+  } else {
+    ScanDecimal(Text, nullptr, &Value);
+  }
+  return Value;
+}
 
 // The same number as TextToNumber, for the 64-bit fields.
 UINT64 TextToNumber64(const CHAR16 *Text);
