@@ -400,7 +400,7 @@ constexpr NodeField Ipv4Fields[] = {
     ReadWith(Ipv4Address("GatewayIp", At{19}, Parameter{5}), Parameter{6}),
     ReadWith(Ipv4Address("SubnetMask", At{23}, Parameter{6}), Parameter{5}),
 };
-// IPv6(RemoteIp,Protocol,IpAddressOrigin,LocalIp,Gateway,PrefixLength): prefix
+// IPv6(RemoteIp,Protocol,IpAddressOrigin,LocalIp,PrefixLength,Gateway): prefix
 // length and gateway are read only when both are written.
 constexpr NodeField Ipv6Fields[] = {
     Ipv6Address("LocalIp", At{4}, Parameter{4}),
@@ -698,8 +698,8 @@ constexpr ParameterWord BbsDeviceTypes[] = {{u"Floppy", 1}, {u"HD", 2},  {u"CDRO
                                             {u"PCMCIA", 4}, {u"USB", 5}, {u"Network", 6}};
 constexpr WordTable BbsDeviceTypeWords = WordsOrNumber(BbsDeviceTypes);
 
-// BBS(Type,Id,Flags): the description is one byte per character, then a zero
-// byte.
+// BBS(Type,Description,Flags): the description is one byte per character,
+// then a zero byte.
 constexpr NodeField BbsFields[] = {
     Word("DeviceType", At{4}, Bytes{2}, Parameter{1}, BbsDeviceTypeWords),
     Number("StatusFlag", At{6}, Bytes{2}, Parameter{3}),
