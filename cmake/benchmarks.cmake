@@ -37,10 +37,17 @@ cfs_benchmark(bench_staging staging_bench.cpp firmware_simulator)
 # visible: today's from the core's sources, and that of commit 4252aeb, the
 # last before the node table, from git (unpacked into the build tree once).
 # Both are compiled alike, each on its own copy of the core below it, and
-# bench_devpath_baseline times them side by side.
+# bench_devpath_baseline times them side by side. A clone without the commit
+# (a shallow one) builds everything else.
 set(BASELINE_COMMIT 4252aeb)
 set(BASELINE_TREE ${CMAKE_BINARY_DIR}/converter-${BASELINE_COMMIT})
 if(NOT EXISTS ${BASELINE_TREE}/devpath/device_path_text.cpp)
+  execute_process(COMMAND git -C ${CMAKE_SOURCE_DIR} cat-file -e ${BASELINE_COMMIT}^{commit}
+                  RESULT_VARIABLE BASELINE_MISSING OUTPUT_QUIET ERROR_QUIET)
+  if(BASELINE_MISSING)
+    message(STATUS "Commit ${BASELINE_COMMIT} is not in this clone: bench_devpath_baseline is not built")
+    return()
+  endif()
   file(MAKE_DIRECTORY ${BASELINE_TREE})
   execute_process(COMMAND git -C ${CMAKE_SOURCE_DIR} archive ${BASELINE_COMMIT} platform support devpath
                   COMMAND tar -x -C ${BASELINE_TREE}
