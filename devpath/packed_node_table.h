@@ -2,10 +2,9 @@
 // the compiler packs from NodeKeywordTable (node_keyword_table.cpp). A packed
 // field is eight bytes and holds no pointer: its fixed value, GUID or words
 // stand in tables of their own, and the rows' keywords, in one run of
-// characters, are found by a hash of their characters. The field
-// names and the pointers of the readable form stay out of it, so the driver
-// image, whose linker keeps only what is reached, carries the packed form
-// alone.
+// characters, are found by a hash of their characters. The field names and
+// the pointers of the readable form stay out of it, so the driver image,
+// whose linker keeps only what is reached, carries the packed form alone.
 #pragma once
 
 #include "devpath/node_keyword_table.h"
@@ -56,13 +55,13 @@ struct KeywordSlot {
 };
 
 struct PackedNodeTable {
-  const PackedRow *Rows;             // in the order of NodeKeywordTable
-  const KeywordSlot *KeywordSlots;   // KeywordSlotCount of them
+  const PackedRow *Rows;            // in the order of NodeKeywordTable
+  const KeywordSlot *KeywordSlots;  // KeywordSlotCount of them
   const PackedField *Fields;
   const UINT32 *Values;
   const EFI_GUID *Guids;
   const WordTable *const *Words;
-  const CHAR16 *Keywords;  // each row's keyword, then a NUL
+  const CHAR16 *Keywords;           // each row's keyword, then a NUL
 };
 
 extern const PackedNodeTable PackedTable;
