@@ -98,25 +98,34 @@ def time_cell(nanoseconds):
     return f"{nanoseconds:.1f} ns"
 
 
+def peer_pairs(figures, ours):
+    """(run, peer run) for each run of the variant ours and each run of
+    another variant of the same routine and case."""
+    for name in figures:
+        routine, variant, case = split(name)
+        if variant != ours:
+            continue
+        for peer_name in figures:
+            peer_routine, peer_variant, peer_case = split(peer_name)
+            if (peer_routine, peer_case) == (routine, case) and peer_variant != ours:
+                yield name, peer_name
+
+
 def support_table(host, firmware):
     lines = [
         "| Routine | Case | Peer | Peer | Ours, host build | Ratio | Ours, firmware code generation | Ratio |",
         "|---|---|---|---:|---:|---:|---:|---:|",
     ]
-    for name, (ours, _) in host.items():
-        routine, variant, case = split(name)
-        if variant != "ours":
-            continue
-        for peer_name, (peer, _) in host.items():
-            peer_routine, peer_variant, peer_case = split(peer_name)
-            if (peer_routine, peer_case) != (routine, case) or peer_variant == "ours":
-                continue
-            limit = target(routine, case)
-            firmware_ours = firmware[name][0]
-            firmware_peer = firmware[peer_name][0]
-            lines.append(f"| `{routine}` | {case_label(routine, case)} | {peer_variant} | {time_cell(peer)} | "
-                         f"{time_cell(ours)} | {ratio_cell(ours, peer, limit)} | {time_cell(firmware_ours)} | "
-                         f"{ratio_cell(firmware_ours, firmware_peer, limit)} |")
+    for name, peer_name in peer_pairs(host, "ours"):
+        routine, _, case = split(name)
+        peer_variant = split(peer_name)[1]
+        ours, peer = host[name][0], host[peer_name][0]
+        limit = target(routine, case)
+        firmware_ours = firmware[name][0]
+        firmware_peer = firmware[peer_name][0]
+        lines.append(f"| `{routine}` | {case_label(routine, case)} | {peer_variant} | {time_cell(peer)} | "
+                     f"{time_cell(ours)} | {ratio_cell(ours, peer, limit)} | {time_cell(firmware_ours)} | "
+                     f"{ratio_cell(firmware_ours, firmware_peer, limit)} |")
     return lines
 
 
@@ -134,6 +143,17 @@ def conversion_tables(figures):
             growth.append(f"| {int(case):,} | {time_cell(time)} | {time_cell(per_node)} | "
                           f"{per_node / first_per_node:.2f} |")
     return lines, growth
+
+
+def baseline_table(figures):
+    """Today's converter against the baseline commit's, the other variant of
+    each workload."""
+    lines = ["| Workload | Baseline commit | Baseline | Today | Ratio |", "|---|---|---:|---:|---:|"]
+    for name, baseline_name in peer_pairs(figures, "today"):
+        today, baseline = figures[name][0], figures[baseline_name][0]
+        lines.append(f"| {split(name)[2]} | {split(baseline_name)[1]} | {time_cell(baseline)} | {time_cell(today)} | "
+                     f"{ratio_cell(today, baseline, 1.0)} |")
+    return lines
 
 
 def staging_table(figures):
@@ -255,6 +275,7 @@ def main():
     host, context = medians(os.path.join(results, "bench_support.json"))
     firmware, _ = medians(os.path.join(results, "bench_support_firmware_codegen.json"))
     conversion, _ = medians(os.path.join(results, "bench_devpath.json"))
+    baseline, _ = medians(os.path.join(results, "bench_devpath_baseline.json"))
     staging, staging_context = medians(os.path.join(results, "bench_staging.json"))
     paths, growth = conversion_tables(conversion)
     print(f"Medians of repeated runs on {context['num_cpus']} CPUs at {context['mhz_per_cpu']} MHz. "
@@ -265,6 +286,8 @@ def main():
          "for the memory routines at most 1.10 from 4 KiB up)", support_table(host, firmware)),
         ("Text device path conversion", paths),
         ("Conversion growth (PciRoot and Pci nodes)", growth),
+        ("Conversion against the converter before the node table, side by side on a bare heap pool "
+         "(ratio = today / baseline; target at most 1.00)", baseline_table(baseline)),
         ("Capsule staging on the simulator, one capsule (target: the driver adds at most one plain copy "
          "and 10% for SaveCapsules, which combines the capsules into its image, and under 10% of a copy "
          "for LoadCapsules)",

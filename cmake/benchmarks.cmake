@@ -44,3 +44,43 @@ cfs_benchmark(bench_support support_bench.cpp capsule_core ${UUID_LIBRARY})
 cfs_benchmark(bench_support_firmware_codegen support_bench.cpp support_firmware_codegen ${UUID_LIBRARY})
 cfs_benchmark(bench_devpath devpath_bench.cpp firmware_simulator)
 cfs_benchmark(bench_staging staging_bench.cpp firmware_simulator)
+
+# The converter twice, each build a library of its own whose entry alone is
+# visible: today's from the core's sources, and that of commit 4252aeb, the
+# last before the node table, from git (unpacked into the build tree once).
+# Both are compiled alike, each on its own copy of the core below it, and
+# bench_devpath_baseline times them side by side. A clone without the commit
+# (a shallow one) builds everything else.
+set(BASELINE_COMMIT 4252aeb)
+set(BASELINE_TREE ${CMAKE_BINARY_DIR}/converter-${BASELINE_COMMIT})
+if(NOT EXISTS ${BASELINE_TREE}/devpath/device_path_text.cpp)
+  execute_process(COMMAND git -C ${CMAKE_SOURCE_DIR} cat-file -e ${BASELINE_COMMIT}^{commit}
+                  RESULT_VARIABLE BASELINE_MISSING OUTPUT_QUIET ERROR_QUIET)
+  if(BASELINE_MISSING)
+    message(STATUS "Commit ${BASELINE_COMMIT} is not in this clone: bench_devpath_baseline is not built")
+    return()
+  endif()
+  file(MAKE_DIRECTORY ${BASELINE_TREE})
+  execute_process(COMMAND git -C ${CMAKE_SOURCE_DIR} archive ${BASELINE_COMMIT} platform support devpath
+                  COMMAND tar -x -C ${BASELINE_TREE}
+                  COMMAND_ERROR_IS_FATAL ANY)
+endif()
+file(GLOB BASELINE_SOURCES ${BASELINE_TREE}/platform/*.cpp ${BASELINE_TREE}/support/*.cpp
+     ${BASELINE_TREE}/devpath/*.cpp)
+set(CONVERTER_SOURCES ${CORE_SOURCES})
+list(FILTER CONVERTER_SOURCES INCLUDE REGEX "/(platform|support|devpath)/[^/]*$")
+
+function(cfs_converter_library NAME ROOT ENTRY)
+  add_library(${NAME} SHARED ${ARGN} ${CMAKE_SOURCE_DIR}/benchmarks/converter_entry.cpp)
+  target_include_directories(${NAME} PRIVATE ${ROOT})
+  target_compile_definitions(${NAME} PRIVATE CONVERTER_ENTRY=${ENTRY})
+  target_compile_options(${NAME} PRIVATE ${CFS_WARNINGS} -fno-exceptions -fno-rtti)
+  set_target_properties(${NAME} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
+cfs_converter_library(converter_today ${CMAKE_SOURCE_DIR} ConvertWithToday ${CONVERTER_SOURCES})
+cfs_converter_library(converter_${BASELINE_COMMIT} ${BASELINE_TREE} ConvertWith${BASELINE_COMMIT} ${BASELINE_SOURCES})
+cfs_benchmark(bench_devpath_baseline devpath_baseline_bench.cpp converter_today converter_${BASELINE_COMMIT})
+target_include_directories(bench_devpath_baseline PRIVATE ${CMAKE_SOURCE_DIR})
+target_compile_definitions(bench_devpath_baseline PRIVATE BASELINE_COMMIT="${BASELINE_COMMIT}"
+                           BASELINE_ENTRY=ConvertWith${BASELINE_COMMIT})

@@ -37,7 +37,7 @@ foreach(Form IN LISTS StringForms)
     endif()
     set(Program memory_tests_${Name})
     add_executable(${Program} tests/support/memory_test.cpp support/memory.cpp support/fast_strings_${Form}.cpp
-                              tests/stand_ins/fast_strings_answer.cpp)
+                              tests/stand_ins/fast_strings_report.cpp)
     target_compile_definitions(${Program} PRIVATE FAST_STRINGS_ANSWER=$<IF:$<STREQUAL:${Answer},with>,TRUE,FALSE>)
     target_include_directories(${Program} PRIVATE ${CMAKE_SOURCE_DIR})
     target_compile_options(${Program} PRIVATE ${CFS_WARNINGS})

@@ -3,7 +3,7 @@
 #include "devpath/device_path_text.h"
 
 #include "devpath/node_fields.h"
-#include "devpath/node_keyword_table.h"
+#include "devpath/packed_node_table.h"
 #include "devpath/path_builder.h"
 #include "support/memory.h"
 #include "support/pool.h"
@@ -133,7 +133,8 @@ EFI_STATUS AppendNodeInPlace(PathBuilder *Builder, const EFI_DEVICE_PATH_PROTOCO
   }
   UINT8 *End = Builder->Bytes + Builder->Size - EndNodeLength;
   CopyMemory(End, Node, Added);
-  CopyMemory(End + Added, &EndEntireTemplate, EndNodeLength);
+  // A node of byte fields: the End node is one store, not a call.
+  *reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(End + Added) = EndEntireTemplate;
   Builder->Size = Needed;
   return EFI_SUCCESS;
 }

@@ -33,7 +33,7 @@ UINT32 ParseEisaIdText(const CHAR16 *Text) {
   return static_cast<UINT32>((Product & 0xFFFF) << 16) | Letters;
 }
 
-EFI_STATUS ParseAcpiAdrNode(const NodeKeyword &Row, CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node) {
+EFI_STATUS BuildAcpiAdrNode(const PackedRow &Row, CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node) {
   // Counted first, so the node is built once at its full length.
   UINT64 Count = CountAdrValues(Text);
   if (Count == 0) Count = 1;

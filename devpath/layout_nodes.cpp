@@ -9,14 +9,15 @@
 
 namespace {
 
-// The first MaxNodeParameters parameters of a text, as NextParameter gives them.
+// The parameters of a text that a row's fields read, as NextParameter gives
+// them; the rest stay null.
 struct NodeParameters {
   CHAR16 *Text[MaxNodeParameters];
 };
 
-NodeParameters TakeParameters(CHAR16 *Text) {
-  NodeParameters Parameters;
-  for (CHAR16 *&Parameter : Parameters.Text) Parameter = NextParameter(&Text);
+NodeParameters TakeParameters(CHAR16 *Text, UINT8 Count) {
+  NodeParameters Parameters = {};
+  for (UINT8 Index = 0; Index < Count; ++Index) Parameters.Text[Index] = NextParameter(&Text);
   return Parameters;
 }
 
@@ -34,7 +35,7 @@ const CHAR16 *UnquotedText(const CHAR16 *Text, UINT64 *Count) {
 
 // The bytes that a text-sized field adds to its row's fixed part. A text too
 // long to count makes a node too long, which CreateDeviceNode refuses.
-UINT64 TextSizedBytes(const NodeKeyword &Row, const NodeField &Field, const CHAR16 *Text) {
+UINT64 TextSizedBytes(const PackedRow &Row, const PackedField &Field, const CHAR16 *Text) {
   if (Field.Width != 0 || Field.Parameter == 0) return 0;
   UINT64 Count = BoundedTextLength(Text, MaxTextLength);
   switch (Field.Text) {
@@ -55,7 +56,7 @@ UINT64 TextSizedBytes(const NodeKeyword &Row, const NodeField &Field, const CHAR
 
 // Stores a text field in the node's Room bytes from Offset; gives the offset
 // after it.
-UINTN StoreCharacters(EFI_DEVICE_PATH_PROTOCOL *Node, const NodeField &Field, UINTN Offset, UINTN Room,
+UINTN StoreCharacters(EFI_DEVICE_PATH_PROTOCOL *Node, const PackedField &Field, UINTN Offset, UINTN Room,
                       const CHAR16 *Text) {
   UINT64 Count = 0;
   switch (Field.Kind) {
@@ -77,15 +78,15 @@ UINTN StoreCharacters(EFI_DEVICE_PATH_PROTOCOL *Node, const NodeField &Field, UI
   }
 }
 
-VOID StoreFixedValue(EFI_DEVICE_PATH_PROTOCOL *Node, const NodeField &Field, UINTN Offset) {
+VOID StoreFixedValue(EFI_DEVICE_PATH_PROTOCOL *Node, const PackedField &Field, UINTN Offset) {
   if (const EFI_GUID *Guid = FixedGuidOf(Field)) {
     CopyMemory(NodeBytes(Node) + Offset, Guid, sizeof(EFI_GUID));
   } else {
-    WriteLittleEndian(Node, Offset, Field.Data.Value, Field.Width);
+    WriteLittleEndian(Node, Offset, FixedValueOf(Field), Field.Width);
   }
 }
 
-VOID StoreMacAddress(EFI_DEVICE_PATH_PROTOCOL *Node, const NodeField &Field, UINTN Offset,
+VOID StoreMacAddress(EFI_DEVICE_PATH_PROTOCOL *Node, const PackedField &Field, UINTN Offset,
                      const NodeParameters &Parameters) {
   // The interface type, kept to its byte, decides how many digits the address takes.
   UINT8 InterfaceType = static_cast<UINT8>(TextToNumber(ParameterAt(Parameters, Field.Parameter + 1)));
@@ -93,36 +94,32 @@ VOID StoreMacAddress(EFI_DEVICE_PATH_PROTOCOL *Node, const NodeField &Field, UIN
   ParseHexBytes(ParameterAt(Parameters, Field.Parameter), 2 * Size, NodeBytes(Node) + Offset, Size);
 }
 
-UINT64 FieldNumber(const NodeField &Field, const CHAR16 *Text) {
-  return Field.Width == 8 ? TextToNumber64(Text) : TextToNumber(Text);
-}
-
 // Stores one field at Offset, in the node's Room bytes from there; gives the
 // offset after it.
-UINTN StoreField(EFI_DEVICE_PATH_PROTOCOL *Node, const NodeField &Field, UINTN Offset, UINTN Room,
+UINTN StoreField(EFI_DEVICE_PATH_PROTOCOL *Node, const PackedField &Field, UINTN Offset, UINTN Room,
                  const NodeParameters &Parameters) {
   UINTN After = Offset + (Field.Width != 0 ? Field.Width : Room);
-  if (Field.Text == FieldText::None) {
-    StoreFixedValue(Node, Field, Offset);
-    // A fixed text of a text field is the empty text: its zero byte alone.
-    return Field.Kind == FieldKind::AsciiEnd ? Offset + 1 : After;
-  }
   if (Field.Requires != 0 && *ParameterAt(Parameters, Field.Requires) == 0) return After;
-  CHAR16 *Text = ParameterAt(Parameters, Field.Parameter);
+  // The text of a field that its keyword fixes is never read.
+  CHAR16 *Text = Field.Parameter != 0 ? ParameterAt(Parameters, Field.Parameter) : nullptr;
   UINT8 *Bytes = NodeBytes(Node) + Offset;
   switch (Field.Text) {
     case FieldText::Decimal:
     case FieldText::Hex:
-      WriteLittleEndian(Node, Offset, FieldNumber(Field, Text), Field.Width);
+      WriteLittleEndian(Node, Offset, TextToNumber(Text), Field.Width);
       break;
+    case FieldText::None:
+      StoreFixedValue(Node, Field, Offset);
+      // A fixed text of a text field is the empty text: its zero byte alone.
+      return Field.Kind == FieldKind::AsciiEnd ? Offset + 1 : After;
     case FieldText::HexOrAllOnes:
-      WriteLittleEndian(Node, Offset, Text[0] == 0 ? ~0ULL : FieldNumber(Field, Text), Field.Width);
+      WriteLittleEndian(Node, Offset, Text[0] == 0 ? ~0ULL : TextToNumber(Text), Field.Width);
       break;
     case FieldText::HexDigits:
       WriteLittleEndian(Node, Offset, ParseHexValue(Text), Field.Width);
       break;
     case FieldText::ReversedHex:
-      WriteReversedUint64(Node, Offset, TextToNumber64(Text));
+      WriteReversedUint64(Node, Offset, TextToNumber(Text));
       break;
     case FieldText::EisaId:
       WriteLittleEndian(Node, Offset, ParseEisaIdText(Text), Field.Width);
@@ -134,7 +131,7 @@ UINTN StoreField(EFI_DEVICE_PATH_PROTOCOL *Node, const NodeField &Field, UINTN O
       StoreGuidText(Node, Offset, Text);
       break;
     case FieldText::Word:
-      WriteLittleEndian(Node, Offset, WordValue(*Field.Data.Words, Text), Field.Width);
+      WriteLittleEndian(Node, Offset, WordValue(WordsOf(Field), Text), Field.Width);
       break;
     case FieldText::Ipv4:
       ParseIpv4Text(Text, Bytes);
@@ -153,7 +150,7 @@ UINTN StoreField(EFI_DEVICE_PATH_PROTOCOL *Node, const NodeField &Field, UINTN O
       StoreMacAddress(Node, Field, Offset, Parameters);
       break;
     case FieldText::HdSignature:
-      StoreHdSignature(Node, Offset, *Field.Data.Words, ParameterAt(Parameters, Field.Parameter - 1), Text);
+      StoreHdSignature(Node, Offset, WordsOf(Field), ParameterAt(Parameters, Field.Parameter - 1), Text);
       break;
     case FieldText::SasTopology:
       WriteUint16(Node, Offset,
@@ -169,7 +166,6 @@ UINTN StoreField(EFI_DEVICE_PATH_PROTOCOL *Node, const NodeField &Field, UINTN O
                   IscsiLoginOptions(Text, ParameterAt(Parameters, Field.Parameter + 1),
                                     ParameterAt(Parameters, Field.Parameter + 2)));
       break;
-    case FieldText::None:
     case FieldText::EachParameter:
     case FieldText::AddressFamily:
       break;
@@ -177,19 +173,20 @@ UINTN StoreField(EFI_DEVICE_PATH_PROTOCOL *Node, const NodeField &Field, UINTN O
   return After;
 }
 
-EFI_STATUS BuildLayoutNode(const NodeKeyword &Row, const NodeParameters &Parameters, EFI_DEVICE_PATH_PROTOCOL **Node) {
-  const NodeLayout &Layout = Row.Layout;
+EFI_STATUS BuildFromParameters(const PackedRow &Row, const NodeParameters &Parameters,
+                               EFI_DEVICE_PATH_PROTOCOL **Node) {
+  const PackedField *Fields = FieldsOf(Row);
   UINT64 Length = Row.Length;
-  for (UINT8 Index = 0; Index < Layout.Count; ++Index) {
-    const NodeField &Field = Layout.Fields[Index];
+  for (UINT8 Index = 0; Row.Shape == NodeShape::Variable && Index < Row.FieldCount; ++Index) {
+    const PackedField &Field = Fields[Index];
     if (Field.Parameter != 0) Length += TextSizedBytes(Row, Field, ParameterAt(Parameters, Field.Parameter));
   }
   EFI_STATUS Status = CreateDeviceNode(Row.Type, Row.SubType, Length, Node);
   if (EFI_ERROR(Status)) return Status;
   UINTN Offset = 4;
-  for (UINT8 Index = 0; Index < Layout.Count; ++Index) {
-    const NodeField &Field = Layout.Fields[Index];
-    if (Field.Offset != FollowsPrevious) Offset = Field.Offset;
+  for (UINT8 Index = 0; Index < Row.FieldCount; ++Index) {
+    const PackedField &Field = Fields[Index];
+    if (Field.Offset != PackedFollowsPrevious) Offset = Field.Offset;
     Offset = StoreField(*Node, Field, Offset, static_cast<UINTN>(Length) - Offset, Parameters);
   }
   return EFI_SUCCESS;
@@ -197,6 +194,6 @@ EFI_STATUS BuildLayoutNode(const NodeKeyword &Row, const NodeParameters &Paramet
 
 }  // namespace
 
-EFI_STATUS ParseLayoutNode(const NodeKeyword &Row, CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node) {
-  return BuildLayoutNode(Row, TakeParameters(Text), Node);
+EFI_STATUS BuildLayoutNode(const PackedRow &Row, CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node) {
+  return BuildFromParameters(Row, TakeParameters(Text, Row.Parameters), Node);
 }

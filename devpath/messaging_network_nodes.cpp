@@ -45,7 +45,7 @@ UINT16 IscsiLoginOptions(const CHAR16 *HeaderDigestText, const CHAR16 *DataDiges
   return static_cast<UINT16>(Options);
 }
 
-EFI_STATUS ParseDnsNode(const NodeKeyword &Row, CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node) {
+EFI_STATUS BuildDnsNode(const PackedRow &Row, CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node) {
   *Node = nullptr;
   UINT64 Count = 0;
   EFI_STATUS Status = CountParameters(Text, &Count);

@@ -13,7 +13,9 @@ inline const UINT8 *NodeBytes(const EFI_DEVICE_PATH_PROTOCOL *Node) { return rei
 // Stores the low Width bytes of Value from Offset on, low byte first.
 inline VOID WriteLittleEndian(EFI_DEVICE_PATH_PROTOCOL *Node, UINTN Offset, UINT64 Value, UINTN Width) {
   UINT8 *Bytes = NodeBytes(Node) + Offset;
-  for (UINTN Index = 0; Index < Width; ++Index) Bytes[Index] = static_cast<UINT8>(Value >> (8 * Index));
+  // A field is a few bytes wide: an unrolled loop would only add its tests.
+#pragma clang loop unroll(disable)
+  for (; Width != 0; --Width, Value >>= 8) *Bytes++ = static_cast<UINT8>(Value);
 }
 
 inline VOID WriteUint8(EFI_DEVICE_PATH_PROTOCOL *Node, UINTN Offset, UINT64 Value) {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // The node table: each of the 86 node keywords in one row, with the node it
-// builds and that node's field layout. The converter finds keywords and builds
-// nodes by it, and the devpath tool names nodes and shows their fields by it,
+// builds and that node's field layout. This is the table's readable form, the
+// one the devpath tool names nodes and shows their fields by; the converter
+// reads the packed form that the compiler makes of it (packed_node_table.h),
 // so a keyword, its node type, subtype and length stand in its row alone.
 // Adding a keyword is one row, its layout and, only where its rules are
 // special, one parser.
@@ -181,16 +182,15 @@ struct NodeKeyword {
   NodeLayout Layout;      // in the order of the node's bytes
 };
 
-extern const NodeKeyword NodeKeywordTable[];
+// The rows in order of node type, then subtype.
+extern const NodeKeyword *const NodeKeywordTable;
 extern const UINTN NodeKeywordCount;
-
-// The rows that code outside the table refers to.
-extern const NodeKeyword PciRootRow;
-extern const NodeKeyword PciRow;
 
 // The bytes of a MAC address field (FieldText::MacAddress) that its text
 // fills: 6 for the Ethernet interface types 0 and 1, else the whole field.
-constexpr UINTN MacAddressSize(const NodeField &Field, UINT64 InterfaceType) {
+// For a NodeField and for its packed form alike.
+template <typename AnyField>
+constexpr UINTN MacAddressSize(const AnyField &Field, UINT64 InterfaceType) {
   return InterfaceType <= 1 ? 6 : Field.Width;
 }
 
@@ -223,6 +223,7 @@ struct KeywordlessNode {
 extern const KeywordlessNode KeywordlessNodes[];
 extern const UINTN KeywordlessNodeCount;
 
-// TRUE when Node has Row's type and subtype and holds each field that Row's
-// keyword fixes (FieldText::None) with its value, within the node's length.
+// TRUE when Node has the type and subtype of Row, a row of NodeKeywordTable,
+// and holds each field that Row's keyword fixes (FieldText::None) with its
+// value, within the node's length.
 BOOLEAN HoldsFixedFieldsOf(const EFI_DEVICE_PATH_PROTOCOL *Node, const NodeKeyword &Row);

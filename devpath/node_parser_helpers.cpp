@@ -22,38 +22,6 @@ EFI_STATUS CreateDeviceNode(UINT8 Type, UINT8 SubType, UINT64 Length, EFI_DEVICE
   return EFI_SUCCESS;
 }
 
-CHAR16 *NextParameter(CHAR16 **Cursor) {
-  CHAR16 *Start = *Cursor;
-  if (*Start == 0) return Start;
-  CHAR16 *Character = Start;
-  while (*Character != 0 && *Character != u',') ++Character;
-  if (*Character == u',') {
-    *Character = 0;
-    *Cursor = Character + 1;
-  } else {
-    *Cursor = Character;
-  }
-  return Start;
-}
-
-BOOLEAN HasHexPrefix(const CHAR16 *Text) {
-  if (Text == nullptr) return FALSE;
-  while (*Text == u' ') ++Text;
-  while (*Text == u'0') ++Text;
-  return *Text == u'x' || *Text == u'X';
-}
-
-UINT64 TextToNumber(const CHAR16 *Text) {
-  // The scanners leave Value alone for a text they refuse, which thus reads 0.
-  UINT64 Value = 0;
-  if (HasHexPrefix(Text)) {
-    ScanHex(Text, nullptr, &Value);
-  } else {
-    ScanDecimal(Text, nullptr, &Value);
-  }
-  return Value;
-}
-
 UINT64 TextToNumber64(const CHAR16 *Text) { return TextToNumber(Text); }
 
 BOOLEAN FindWord(const WordTable &Words, const CHAR16 *Text, UINT64 *Value) {
@@ -92,12 +60,12 @@ EFI_STATUS ParseGenericNode(UINT8 Type, CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL *
   return EFI_SUCCESS;
 }
 
-EFI_STATUS ParsePathNode(const NodeKeyword &, CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node) {
+EFI_STATUS BuildPathNode(const PackedRow &, CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node) {
   UINT8 Type = static_cast<UINT8>(TextToNumber(NextParameter(&Text)));
   return ParseGenericNode(Type, Text, Node);
 }
 
-EFI_STATUS ParseTypedGenericNode(const NodeKeyword &Row, CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node) {
+EFI_STATUS BuildTypedGenericNode(const PackedRow &Row, CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node) {
   return ParseGenericNode(Row.Type, Text, Node);
 }
 

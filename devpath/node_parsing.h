@@ -2,12 +2,16 @@
 // Private to devpath/: what the node parsers share. The helpers with which a
 // parser creates its node, splits its parameter text and reads numbers and
 // words from it; the builder that makes a node from its row's layout; and the
-// few parsers and field rules that a layout cannot state. Every parser is a
-// NodeParser (see node_keyword_table.h).
+// few parsers and field rules that a layout cannot state. Every parser builds
+// from a packed row (packed_node_table.h), with the statuses of NodeParser
+// (node_keyword_table.h); the readable rows' parsers build from their packed
+// rows.
 #pragma once
 
 #include "devpath/node_fields.h"
 #include "devpath/node_keyword_table.h"
+#include "devpath/packed_node_table.h"
+#include "support/text_readers.h"
 
 // A node's length field has 16 bits; a longer node is refused, never shortened.
 constexpr UINT64 MaxNodeLength = 0xFFFF;
@@ -24,15 +28,41 @@ EFI_STATUS CreateDeviceNode(UINT8 Type, UINT8 SubType, UINT64 Length, EFI_DEVICE
 
 // The next ','-separated parameter at *Cursor, cut in place; the cursor moves
 // past the ','. Once the parameters run out it gives empty texts. Never null.
-CHAR16 *NextParameter(CHAR16 **Cursor);
+inline CHAR16 *NextParameter(CHAR16 **Cursor) {
+  CHAR16 *Start = *Cursor;
+  CHAR16 *Character = Start;
+  while (*Character != 0 && *Character != u',') ++Character;
+  if (*Character == u',') {
+    *Character = 0;
+    *Cursor = Character + 1;
+  } else {
+    *Cursor = Character;
+  }
+  return Start;
+}
 
 // TRUE when a number text is hexadecimal: after spaces and '0's an 'x' or 'X'.
-BOOLEAN HasHexPrefix(const CHAR16 *Text);
+inline BOOLEAN HasHexPrefix(const CHAR16 *Text) {
+  if (Text == nullptr) return FALSE;
+  while (*Text == u' ') ++Text;
+  while (*Text == u'0') ++Text;
+  return *Text == u'x' || *Text == u'X';
+}
 
 // The number in Text: hexadecimal after a 0x prefix, decimal otherwise; 0 when
 // there is no digit, all ones on overflow. Reading stops at the first
-// non-digit and never passes the NUL.
-UINT64 TextToNumber(const CHAR16 *Text);
+// non-digit and never passes the NUL. Inline, as most fields are numbers (and
+// NextParameter, as each field's text is one).
+inline UINT64 TextToNumber(const CHAR16 *Text) {
+  // The scanners leave Value alone for a text they refuse, which thus reads 0.
+  UINT64 Value = 0;
+  if (HasHexPrefix(Text)) {
+    ScanHex(Text, nullptr, &Value);
+  } else {
+    ScanDecimal(Text, nullptr, &Value);
+  }
+  return Value;
+}
 
 // The same number as TextToNumber, for the 64-bit fields.
 UINT64 TextToNumber64(const CHAR16 *Text);
@@ -62,15 +92,15 @@ EFI_STATUS ParseFilePathNode(const CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node
 // The parser of every row whose layout says all: the node of Row, as long as
 // its fixed part and the texts of its text-sized fields need, with every field
 // of its layout read from its parameter.
-EFI_STATUS ParseLayoutNode(const NodeKeyword &Row, CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node);
+EFI_STATUS BuildLayoutNode(const PackedRow &Row, CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node);
 
 // --- Generic nodes (Path, HardwarePath, AcpiPath, Msg, MediaPath, BbsPath) ---
 
 // "Path(type,subtype,data)": the generic node with the type from the text.
-EFI_STATUS ParsePathNode(const NodeKeyword &Row, CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node);
+EFI_STATUS BuildPathNode(const PackedRow &Row, CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node);
 
 // "HardwarePath(subtype,data)" and the like: the generic node of Row's type.
-EFI_STATUS ParseTypedGenericNode(const NodeKeyword &Row, CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node);
+EFI_STATUS BuildTypedGenericNode(const PackedRow &Row, CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node);
 
 // --- Hardware and ACPI ----------------------------------------------------------
 
@@ -84,7 +114,7 @@ constexpr UINT32 PnpId(UINT16 Product) { return (static_cast<UINT32>(Product) <<
 
 // "AcpiAdr(value,...)": one 4-byte _ADR value per parameter up to the first
 // empty one; no parameter gives the one value 0.
-EFI_STATUS ParseAcpiAdrNode(const NodeKeyword &Row, CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node);
+EFI_STATUS BuildAcpiAdrNode(const PackedRow &Row, CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node);
 
 // --- Media -------------------------------------------------------------------
 
@@ -117,4 +147,14 @@ UINT16 IscsiLoginOptions(const CHAR16 *HeaderDigest, const CHAR16 *DataDigest, c
 
 // "Dns(address,...)": all IPv4 or all IPv6 addresses, as the first '.' or ':'
 // of the text decides. EFI_SUCCESS with no node for a text without parameters.
+EFI_STATUS BuildDnsNode(const PackedRow &Row, CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node);
+
+// --- The readable rows' parsers ----------------------------------------------
+
+// Each builds the node of its row's packed form with the parser above of the
+// same name: the rows of NodeKeywordTable name them (and so their NodeRule).
+EFI_STATUS ParseLayoutNode(const NodeKeyword &Row, CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node);
+EFI_STATUS ParsePathNode(const NodeKeyword &Row, CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node);
+EFI_STATUS ParseTypedGenericNode(const NodeKeyword &Row, CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node);
+EFI_STATUS ParseAcpiAdrNode(const NodeKeyword &Row, CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node);
 EFI_STATUS ParseDnsNode(const NodeKeyword &Row, CHAR16 *Text, EFI_DEVICE_PATH_PROTOCOL **Node);

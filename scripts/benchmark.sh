@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: BSD-2-Clause
 # Times the support routines (as the host build and as the firmware build
-# compiles them), the device path converter and capsule staging against their
-# peers, in a Release build without sanitizers (build/bench), and the driver
-# in U-Boot for x86-64 and for QEMU's arm64 virt machine
-# (firmware/uboot_cost.sh), and prints tables of ratios (ours / peer) with the
-# driver image's sizes, the two architectures' U-Boot rows side by side. The
-# tables are also kept in build/bench/results/tables.md. Not part of
-# scripts/test.sh.
+# compiles them), the device path converter (also side by side with that of
+# the commit before the node table) and capsule staging against their peers,
+# in a Release build without sanitizers (build/bench), and the driver in
+# U-Boot for x86-64 and for QEMU's arm64 virt machine (firmware/uboot_cost.sh),
+# and prints tables of ratios (ours / peer) with the driver image's sizes, the
+# two architectures' U-Boot rows side by side. The tables are also kept in
+# build/bench/results/tables.md. Not part of scripts/test.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/usage.sh
@@ -16,7 +16,7 @@ takes_no_arguments "$@"
 scripts/install-deps.sh
 
 cmake --preset bench
-programs=(bench_support bench_support_firmware_codegen bench_devpath bench_staging)
+programs=(bench_support bench_support_firmware_codegen bench_devpath bench_devpath_baseline bench_staging)
 cmake --build --preset bench --target "${programs[@]}"
 scripts/build-firmware.sh
 scripts/build-firmware.sh aarch64

@@ -284,7 +284,9 @@ EFI_STATUS OpenFile::Open(EFI_FILE_PROTOCOL **NewHandle, CHAR16 *FileName, UINT6
 }
 
 EFI_STATUS OpenFile::Read(UINTN *BufferSize, VOID *Buffer) {
-  if (BufferSize == nullptr || (*BufferSize != 0 && Buffer == nullptr)) return EFI_INVALID_PARAMETER;
+  if (BufferSize == nullptr) return EFI_INVALID_PARAMETER;
+  bool RefusesNull = *BufferSize != 0 || Volume.NullRead == SimulatedVolume::NullReadAnswer::InvalidParameter;
+  if (Buffer == nullptr && RefusesNull) return EFI_INVALID_PARAMETER;
   EFI_STATUS Fault = Volume.Count(FileOperation::Read);
   if (Fault != EFI_SUCCESS) {
     *BufferSize = 0;

@@ -56,6 +56,13 @@ class SimulatedVolume {
   bool ReadOnly() const { return IsReadOnly; }
   void SetFreeSpace(UINT64 Bytes) { FreeSpace = Bytes; }
 
+  // What a Read of 0 bytes into a null buffer gets: nothing read and
+  // EFI_SUCCESS (the default), or EFI_INVALID_PARAMETER, as some firmware
+  // answers a null buffer whatever the size. A setting of the volume, like
+  // its files.
+  enum class NullReadAnswer { Success, InvalidParameter };
+  void AnswerNullRead(NullReadAnswer Answer) { NullRead = Answer; }
+
   // The Call-th call of Operation from now fails with Status.
   void Fail(FileOperation Operation, UINTN Call, EFI_STATUS Status);
   // The Call-th Read or Write from now transfers at most Bytes and succeeds.
@@ -88,6 +95,7 @@ class SimulatedVolume {
   std::map<std::u16string, std::vector<UINT8>> Files;
   bool IsReadOnly = false;
   UINT64 FreeSpace = DefaultFreeSpace;
+  NullReadAnswer NullRead = NullReadAnswer::Success;
   FaultPlan Plans[static_cast<UINTN>(FileOperation::Count)];
   std::map<UINTN, UINTN> ShortReads;   // call number -> bytes
   std::map<UINTN, UINTN> ShortWrites;  // call number -> bytes

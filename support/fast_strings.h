@@ -12,6 +12,14 @@
 // callers keep the answer.
 BOOLEAN ProcessorReportsFastStrings();
 
+// The CPUID leaf of the structured extended features (subleaf 0).
+constexpr UINT32 CpuidFeatureLeaf = 7;
+
+// What an x86-64 processor's CPUID answers say: TRUE when its highest leaf
+// (leaf 0's EAX) reaches CpuidFeatureLeaf and that leaf reports enhanced rep
+// movsb and rep stosb (EBX bit 9) or fast short rep movsb (EDX bit 4).
+BOOLEAN CpuidReportsFastStrings(UINT32 HighestLeaf, UINT32 FeatureEbx, UINT32 FeatureEdx);
+
 // Copies Length bytes upwards, from the lowest byte on; a destination below
 // an overlapping source is safe. Returns To.
 VOID *StringCopyUp(VOID *To, const VOID *From, UINTN Length);

@@ -2,7 +2,7 @@
 // The string operations as plain loops, for processors without string
 // instructions, such as AArch64 before its memory-copy and memory-set
 // instructions. Such a processor reports no fast strings
-// (fast_strings_answer_portable.cpp), so the memory primitives reach only the
+// (fast_strings_report_portable.cpp), so the memory primitives reach only the
 // word store here; the byte forms keep the interface whole.
 #include "support/fast_strings.h"
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // Writing capsules into the capsule file and reading them back.
 #include <cstring>
+#include <vector>
 
 #include "service/capsule_file.h"
 #include "service/service_operations.h"
@@ -320,8 +321,12 @@ TEST(Staging, ACorruptFileIsRefusedWhole) {
   const struct {
     int Line;
     Bytes File;
+    // The volume refuses a read into a null buffer even of 0 bytes: an empty
+    // file must not reach it.
+    bool RefusesNullRead = false;
   } Cases[] = {
       {__LINE__, {}},
+      {__LINE__, {}, true},
       {__LINE__, Bytes{'L'}},  // shorter than a signature
       {__LINE__, Bytes{'L', 'S', 'P'}},
       {__LINE__, Bytes(A.begin(), A.begin() + 27)},
@@ -344,6 +349,7 @@ TEST(Staging, ACorruptFileIsRefusedWhole) {
                                       << (Answer == SimulatedPool::ZeroSizeAnswer::Null ? "null" : "a block"));
       Stored F(Case.File);
       F.Sim.Pool().AnswerZeroSize(Answer);
+      if (Case.RefusesNullRead) F.Volume.AnswerNullRead(SimulatedVolume::NullReadAnswer::InvalidParameter);
       std::vector<EFI_CAPSULE_HEADER *> List(4, nullptr);
       UINTN Count = 4;
       EXPECT_EQ(F.Store->LoadCapsules(F.Store, List.data(), &Count), EFI_VOLUME_CORRUPTED);
@@ -444,15 +450,32 @@ TEST(Staging, FreeSpaceFailsWithTheVolume) {
   }
 }
 
-// Information queries that answer wrongly. The simulator's handles answer
-// correctly, so their GetInfo is wrapped on the handles the service opens.
-enum class InfoAnswer { SizeQuerySucceeds, ShortSizeQuery, ShortAnswer };
+// Information queries that answer wrongly, or with less than the whole
+// information. The simulator's handles answer correctly and wholly, so their
+// GetInfo is wrapped on the handles the service opens.
+enum class InfoAnswer { SizeQuerySucceeds, ShortSizeQuery, ShortAnswer, LeadingBytesOnly };
 InfoAnswer Answer;
-UINTN AnswerSize;  // of the short size query or answer
+UINTN AnswerSize;  // of the short size query or answer, or of the leading bytes
 EFI_FILE_GET_INFO SimulatorGetInfo;
 EFI_SIMPLE_FILE_SYSTEM_PROTOCOL *RealVolume;
 
+// Announces and gives the information's first AnswerSize bytes alone.
+EFI_STATUS AnswerLeadingBytes(EFI_FILE_PROTOCOL *This, EFI_GUID *Type, UINTN *Size, VOID *Buffer) {
+  if (Buffer == nullptr || *Size < AnswerSize) {
+    *Size = AnswerSize;
+    return EFI_BUFFER_TOO_SMALL;
+  }
+  std::vector<UINT8> Whole(0x400);
+  UINTN WholeSize = Whole.size();
+  EFI_STATUS Status = SimulatorGetInfo(This, Type, &WholeSize, Whole.data());
+  if (Status != EFI_SUCCESS) return Status;
+  memcpy(Buffer, Whole.data(), AnswerSize);
+  *Size = AnswerSize;
+  return EFI_SUCCESS;
+}
+
 EFI_STATUS EFIAPI MisansweringGetInfo(EFI_FILE_PROTOCOL *This, EFI_GUID *Type, UINTN *Size, VOID *Buffer) {
+  if (Answer == InfoAnswer::LeadingBytesOnly) return AnswerLeadingBytes(This, Type, Size, Buffer);
   if (Buffer == nullptr && Answer == InfoAnswer::SizeQuerySucceeds) return EFI_SUCCESS;
   if (Buffer == nullptr && Answer == InfoAnswer::ShortSizeQuery) {
     *Size = AnswerSize;
@@ -473,7 +496,8 @@ EFI_STATUS EFIAPI OpenVolumeWithMisansweringRoot(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL
 }
 
 // An answer must reach to the end of the field read: FreeSpace ends at byte
-// 32 of EFI_FILE_SYSTEM_INFO, FileSize at byte 16 of EFI_FILE_INFO.
+// 32 of EFI_FILE_SYSTEM_INFO, FileSize at byte 16 of EFI_FILE_INFO. A size
+// query that announces just that much is enough.
 TEST(Staging, InformationTooShortForItsFieldIsRefused) {
   const struct {
     int Line;
@@ -490,6 +514,9 @@ TEST(Staging, InformationTooShortForItsFieldIsRefused) {
       {__LINE__, InfoAnswer::ShortAnswer, 16, false, true},
       {__LINE__, InfoAnswer::ShortAnswer, 31, false, true},
       {__LINE__, InfoAnswer::ShortAnswer, 32, true, true},
+      {__LINE__, InfoAnswer::LeadingBytesOnly, 15, false, false},
+      {__LINE__, InfoAnswer::LeadingBytesOnly, 16, false, true},
+      {__LINE__, InfoAnswer::LeadingBytesOnly, 32, true, true},
   };
   for (const auto &Case : Cases) {
     SCOPED_TRACE(testing::Message() << "line " << Case.Line);
