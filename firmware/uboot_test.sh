@@ -583,7 +583,8 @@ run_capsule_stage_scenario() {
   local capsules stage_status=0 record_file=$dir/efivars/CapsuleUpdateDataHDD-711c703f-c285-4b10-a3b0-36ecbd3c8be2
   mapfile -t capsules < <("$capsule_image" --capsules "$scenario" "$dir/capsules")
   image_size=$("$capsule_image" "$scenario" "$dir/expected.cap")
-  "$capsule_stage" stage --esp "$dir/esp" --force --efivars "$dir/efivars" "${capsules[@]}" >"$dir/stage.log" 2>&1 ||
+  "$capsule_stage" stage --esp "$dir/esp" --force --efivars "$dir/efivars" --state "$dir/stage-state" \
+    "${capsules[@]}" >"$dir/stage.log" 2>&1 ||
     stage_status=$?
   check "capsule-stage stages ${#capsules[@]} capsules" test "$stage_status" -eq 0
   stored_name=$(ls "$dir/esp")
@@ -593,7 +594,7 @@ run_capsule_stage_scenario() {
   check "efivarfs record: attributes 7, then the 160-byte record" \
     cmp -s "$record_file" <(printf '\x07\0\0\0'; cat "$dir/expected-record.bin")
   check "capsule-stage status: a sound staging pending" \
-    eval '"$capsule_stage" status --esp "$dir/esp" --force --efivars "$dir/efivars" >"$dir/status.log"'
+    eval '"$capsule_stage" status --esp "$dir/esp" --force --efivars "$dir/efivars" --state "$dir/stage-state" >"$dir/status.log"'
 
   mcopy -i "${volumes[$esp_volume]}" "$dir/esp/$stored_name" "::/$stored_name"
   "$uboot_variable" --write "$dir/staged.var" "$dir/efivars"/*

@@ -427,7 +427,7 @@ TEST(CapsuleStageTool, StagesShowsAndCancelsInPlainFolders) {
   std::string Capsule1 = Scratch.Write("one.cap", Capsule(0x40, '\x11'));
   std::string Capsule2 = Scratch.Write("two.cap", Capsule(0x60, '\x22'));
   const std::vector<std::string> Places = {"--esp", Scratch.File("esp"), "--force", "--efivars",
-                                           Scratch.File("efivars")};
+                                           Scratch.File("efivars"), "--state", Scratch.File("state")};
   auto Run = [&](std::vector<std::string> Words) {
     Words.insert(Words.begin() + 1, Places.begin(), Places.end());
     return RunTool(CAPSULE_STAGE_TOOL, Words);

@@ -159,7 +159,8 @@ TEST(CapsuleStageRace, ProcessesAtOnceEndWithOneWholeStaging) {
   fs::create_directories(Scratch.File("esp"));
   fs::create_directories(Scratch.File("efivars"));
   const std::string A = Capsule(0x40, '\x11'), B = Capsule(0x90, '\x22');
-  std::string Places = " --esp " + Scratch.File("esp") + " --efivars " + Scratch.File("efivars") + " --force ";
+  std::string Places = " --esp " + Scratch.File("esp") + " --efivars " + Scratch.File("efivars") + " --state " +
+                       Scratch.File("state") + " --force ";
   std::string Tool = ShellQuoted(CAPSULE_STAGE_TOOL);
   std::string PathA = Scratch.Write("a.cap", A), PathB = Scratch.Write("b.cap", B);
   const std::string Others[] = {"stage" + Places + PathB, "cancel" + Places};
