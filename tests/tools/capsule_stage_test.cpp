@@ -114,8 +114,8 @@ TEST(CapsuleStage, RestagingCommitsBeforeItDeletesThePreviousFile) {
        8,
        0,
        0,
-       {"Write " + Temporary, "Flush " + Temporary, "Rename " + Temporary + " BIOS_094501.cap", "Flush /efi",
-        "SetFlags " + RecordPath, "Write " + RecordPath, "Unlink " + EarlierFile}},
+       {"Write " + Temporary, "Flush " + Temporary, "Rename " + Temporary + " BIOS_094501.cap", "Flush " + NewFile,
+        "Flush /efi", "SetFlags " + RecordPath, "Write " + RecordPath, "Unlink " + EarlierFile}},
       // The same second a day later: the record naming the file the rename
       // replaces is withdrawn first.
       {__LINE__,
@@ -123,7 +123,7 @@ TEST(CapsuleStage, RestagingCommitsBeforeItDeletesThePreviousFile) {
        45,
        1,
        {"Write " + Temporary, "Flush " + Temporary, "SetFlags " + RecordPath, "Unlink " + RecordPath,
-        "Rename " + Temporary + " BIOS_094501.cap", "Flush /efi", "Write " + RecordPath}},
+        "Rename " + Temporary + " BIOS_094501.cap", "Flush " + NewFile, "Flush /efi", "Write " + RecordPath}},
   };
   for (const Case &Test : Cases) {
     SCOPED_TRACE(Test.Line);

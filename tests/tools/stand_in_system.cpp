@@ -123,7 +123,12 @@ int StandInSystem::Rename(int Directory, const std::string &From, const std::str
   if (int Error = Enter("Rename", PathIn(Directory, From) + " " + To)) return Error;
   if (ReadOnlyFolders.count(Parent(PathIn(Directory, From))) != 0) return EROFS;
   if (IsImmutable(PathIn(Directory, From)) || IsImmutable(PathIn(Directory, To))) return EPERM;
-  return LinuxSystemCalls::Rename(Directory, From, To);
+  int Error = LinuxSystemCalls::Rename(Directory, From, To);
+  // An open file goes by its new name from now on.
+  for (auto &Open : Paths) {
+    if (Error == 0 && Open.second == PathIn(Directory, From)) Open.second = PathIn(Directory, To);
+  }
+  return Error;
 }
 
 int StandInSystem::Unlink(int Directory, const std::string &Name) {

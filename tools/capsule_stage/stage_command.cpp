@@ -5,12 +5,13 @@
 // runs never interleave. Until the record is
 // written the previous staging stays as it was, and no record ever names a
 // file that is missing or partly written:
-//   1. the image goes to a temporary file, created afresh, flushed and closed;
+//   1. the image goes to a temporary file, created afresh and flushed;
 //   2. "CapsuleUpdateData" is written when it does not hold its value yet:
 //      alone it stages nothing, and so a record is never without it;
 //   3. when the previous record names the file about to be replaced (a
 //      staging of the same second), that record is withdrawn;
-//   4. the temporary file is renamed to its final name and the folder flushed;
+//   4. the temporary file is renamed to its final name, flushed once more
+//      under it and closed, and the folder flushed;
 //   5. the record is written in one variable write, replacing any other: the
 //      commit;
 //   6. only then is the file of the previous record deleted, and only when
@@ -55,6 +56,7 @@ class Staging {
         Efivars(Efivars),
         Previous(Previous),
         Capsules(Capsules),
+        Written(Os),
         Name("\\" + FileName),
         FileName(FileName),
         TemporaryName(TemporaryNameOf(FileName)),
@@ -92,6 +94,7 @@ class Staging {
   const Folder &Efivars;
   const PendingStaging &Previous;
   CapsuleSet &Capsules;
+  Descriptor Written;               // the image's file, open until it is in place
   const std::string Name;           // as the record holds it
   const std::string FileName;       // in the ESP's root
   const std::string TemporaryName;  // in the ESP's root, until the rename
@@ -112,26 +115,17 @@ std::string Staging::CheckFinalName() {
 }
 
 std::string Staging::WriteTemporaryFile() {
-  int Fd = -1;
   std::string Shown = Esp.PathOf(TemporaryName);
   // Never over something that is there: the leftovers of earlier runs are
   // gone by now, so whatever stands there is not a staging's to replace.
-  int Error = Os.Open(Esp.Handle.Fd, TemporaryName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, &Fd);
+  int Error = Os.Open(Esp.Handle.Fd, TemporaryName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, &Written.Fd);
   if (Error == EEXIST) return "creating " + Shown + ": something that is not a leftover file stands there";
   if (Error != 0) return StepFailure("creating " + Shown, Error);
   TemporaryCreated = true;
-  std::string Failure = WriteImage(Os, &Capsules, Fd, Shown);
-  if (!Failure.empty()) {
-    Os.Close(Fd);
-    return Failure;
-  }
-  Error = Os.Flush(Fd);
-  if (Error != 0) {
-    Os.Close(Fd);
-    return StepFailure("flushing " + Shown, Error);
-  }
-  Error = Os.Close(Fd);
-  return Error == 0 ? "" : StepFailure("closing " + Shown, Error);
+  std::string Failure = WriteImage(Os, &Capsules, Written.Fd, Shown);
+  if (!Failure.empty()) return Failure;
+  Error = Os.Flush(Written.Fd);
+  return Error == 0 ? "" : StepFailure("flushing " + Shown, Error);
 }
 
 std::string Staging::WriteFlag() {
@@ -173,6 +167,16 @@ std::string Staging::PutFileInPlace() {
     return StepFailure("renaming " + Esp.PathOf(TemporaryName) + " to " + FileName, Error);
   }
   Renamed = true;
+  // Linux's FAT driver writes the renamed entry's size and first cluster
+  // only when the file itself is flushed, not the folder: without this a
+  // power cut could leave a record naming an empty file.
+  std::string Shown = Esp.PathOf(FileName);
+  Error = Os.Flush(Written.Fd);
+  if (Error != 0) return StepFailure("flushing " + Shown, Error);
+  int Fd = Written.Fd;
+  Written.Fd = -1;
+  Error = Os.Close(Fd);
+  if (Error != 0) return StepFailure("closing " + Shown, Error);
   Error = Os.Flush(Esp.Handle.Fd);
   return Error == 0 ? "" : StepFailure("flushing the folder " + Esp.Path, Error);
 }
@@ -216,6 +220,7 @@ std::string Staging::DeletePreviousFile(std::ostream &Out) {
 }
 
 void Staging::RemoveWritten(std::string *Message) {
+  Written.Close();
   if (RecordUnknown) return;
   if (TemporaryCreated) {
     const std::string &Written = Renamed ? FileName : TemporaryName;
