@@ -382,6 +382,10 @@ constexpr ConsumerCheck StagingChecks[] = {
     {u"RequestCommit", RequestCommitCall, EFI_SUCCESS},
     {u"hand-off record: 160 bytes, image size, time-made name", CheckHandOffRecord, EFI_SUCCESS},
     {u"file-system volumes listed in handle order", ListVolumes, EFI_SUCCESS},
+};
+
+// After a staging the consumer leaves boot services as an OS loader would.
+constexpr ConsumerCheck RuntimeChecks[] = {
     {u"address-change notifications registered", WatchAddressChange, EFI_SUCCESS},
     // From here on the console is gone and every line goes to the serial port.
     {u"ExitBootServices", ExitBootServicesCall, EFI_SUCCESS},
@@ -426,6 +430,43 @@ constexpr ConsumerCheck NoVolumeChecks[] = {
 CheckList StagingChecksFor(Retrieval Expected) {
   return Expected == Retrieval::NothingStaged ? ListOf(NoVolumeChecks) : ListOf(StagingChecks);
 }
+
+// --- Boot 1 handed on to Linux -------------------------------------------------
+
+// The linux-* scenarios (firmware/linux_test.sh) go on into Linux after the
+// first boot's part, as a platform's boot does: U-Boot's boot script starts
+// the consumer and, once it has returned, the boot manager, which boots the
+// Linux option. The consumer stages the scenario's set first, or leaves the
+// staging to Linux; then it takes its enabler back, whose interface lies in
+// this image, which U-Boot unloads when it returns. The driver stays. Their
+// retrieval boots end as every other's.
+struct LinuxHandOver {
+  const CHAR8 *Scenario;
+  CheckList Checks;  // before the hand-over
+};
+
+constexpr ConsumerCheck EnableOnlyChecks[] = {
+    {u"RequestEnable", RequestEnableCall, EFI_SUCCESS},
+};
+
+constexpr LinuxHandOver LinuxHandOvers[] = {
+    {"linux-status", ListOf(StagingChecks)},
+    {"linux-efibootmgr", ListOf(EnableOnlyChecks)},
+};
+
+const LinuxHandOver *HandOverFor(const Scenario *Chosen) {
+  if (Chosen == nullptr) return nullptr;
+  for (const LinuxHandOver &HandOver : LinuxHandOvers) {
+    if (SameRowName(HandOver.Scenario, Chosen->Name)) return &HandOver;
+  }
+  return nullptr;
+}
+
+EFI_STATUS TakeEnablerBack(ConsumerState &State) { return UninstallPlatformEnabler(Boot(State)); }
+
+constexpr ConsumerCheck HandOverChecks[] = {
+    {u"platform enabler taken back before Linux", TakeEnablerBack, EFI_SUCCESS},
+};
 
 // --- Boot 2: retrieval -------------------------------------------------------
 
@@ -600,8 +641,22 @@ extern "C" EFI_STATUS EFIAPI ConsumerMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TAB
   Tally Count = {0, 0};
   RunChecks(ListOf(StartUpChecks), State, Count);
   Retrieval Expected = State.Chosen != nullptr ? State.Chosen->Expected : Retrieval::CapsulesReturned;
-  RunChecks(Retrieving ? RetrievalChecksFor(Expected) : StagingChecksFor(Expected), State, Count);
+  const LinuxHandOver *HandOver = Retrieving ? nullptr : HandOverFor(State.Chosen);
+  if (Retrieving) {
+    RunChecks(RetrievalChecksFor(Expected), State, Count);
+  } else if (HandOver != nullptr) {
+    RunChecks(HandOver->Checks, State, Count);
+    RunChecks(ListOf(HandOverChecks), State, Count);
+  } else {
+    RunChecks(StagingChecksFor(Expected), State, Count);
+    if (Expected != Retrieval::NothingStaged) RunChecks(ListOf(RuntimeChecks), State, Count);
+  }
   PrintSummary(Count);
+  if (HandOver != nullptr) {
+    PrintText(u"INFO handing the boot on to Linux");
+    EndLine();
+    return EFI_SUCCESS;
+  }
 
   // After the address switch this is the runtime ResetSystem.
   SystemTable->RuntimeServices->ResetSystem(EfiResetCold, EFI_SUCCESS, 0, nullptr);

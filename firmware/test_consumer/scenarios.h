@@ -39,6 +39,8 @@ inline constexpr UINT32 StorageKindCapsules[] = {333, 70001, 4096};
 inline constexpr UINT32 FilterCapsules[] = {6000};
 // Staged from the host by capsule-stage; the smallest is a header alone.
 inline constexpr UINT32 HostStagedCapsules[] = {4096, 70001, 28};
+// Staged by the driver before Linux looks at the staging (linux-status).
+inline constexpr UINT32 LinuxStatusCapsules[] = {3000, 70001};
 
 inline constexpr Scenario Scenarios[] = {
     {"one-capsule", 1, SizeList(OneCapsule), Retrieval::CapsulesReturned},
@@ -59,6 +61,10 @@ inline constexpr Scenario Scenarios[] = {
     {"filter-connect-list", 16, SizeList(FilterCapsules), Retrieval::CapsulesReturned},
     {"filter-no-disk", 17, SizeList(FilterCapsules), Retrieval::NothingStaged},
     {"capsule-stage", 18, SizeList(HostStagedCapsules), Retrieval::CapsulesReturned},
+    // Boot 1 goes on into Linux (firmware/linux_test.sh); in linux-efibootmgr
+    // nothing is staged, and there is no second boot.
+    {"linux-status", 19, SizeList(LinuxStatusCapsules), Retrieval::CapsulesReturned},
+    {"linux-efibootmgr", 20, SizeList(OneCapsule), Retrieval::NothingStaged},
 };
 
 constexpr UINTN MaximumScenarioCapsules = 4;  // room in the consumer's capsule lists

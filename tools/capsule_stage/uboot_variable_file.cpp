@@ -1,0 +1,64 @@
+#include "tools/capsule_stage/uboot_variable_file.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+
+const std::string UbootVariableFileName = "ubootefi.var";
+const std::string UbootVariableTemporaryName = "ubootefi.tmp";
+
+namespace {
+
+// Creates the temporary file and writes Bytes to it, flushed and closed.
+std::string WriteTemporaryFile(SystemCalls &Os, const Folder &Esp, const std::vector<UINT8> &Bytes) {
+  const std::string Shown = Esp.PathOf(UbootVariableTemporaryName);
+  int Fd = -1;
+  int Error = Os.Open(Esp.Handle.Fd, UbootVariableTemporaryName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, &Fd);
+  if (Error == EEXIST) return "creating " + Shown + ": it exists (another capsule-stage at work, or one interrupted)";
+  if (Error != 0) return StepFailure("creating " + Shown, Error);
+  std::string Failure;
+  Error = WriteAll(Os, Fd, Bytes);
+  if (Error != 0) Failure = StepFailure("writing " + Shown, Error);
+  if (Failure.empty() && (Error = Os.Flush(Fd)) != 0) Failure = StepFailure("flushing " + Shown, Error);
+  int Closed = Os.Close(Fd);
+  if (Failure.empty() && Closed != 0) Failure = StepFailure("closing " + Shown, Closed);
+  if (Failure.empty()) return "";
+  Error = Os.Unlink(Esp.Handle.Fd, UbootVariableTemporaryName);
+  if (Error != 0) Failure += "; " + StepFailure("removing " + Shown, Error);
+  return Failure;
+}
+
+}  // namespace
+
+std::string ReadUbootVariableFile(SystemCalls &Os, const Folder &Esp, bool *Present, UbootVariableStore *Store) {
+  *Present = false;
+  *Store = UbootVariableStore();
+  const std::string Shown = Esp.PathOf(UbootVariableFileName);
+  struct stat Status {};
+  int Error = Os.StatAt(Esp.Handle.Fd, UbootVariableFileName, &Status);
+  if (Error == ENOENT) return "";
+  if (Error != 0) return StepFailure("looking for " + Shown, Error);
+  std::vector<UINT8> Bytes;
+  std::string Failure = ReadRegularFile(Os, Esp.Handle.Fd, UbootVariableFileName, Shown, false, &Bytes);
+  if (!Failure.empty()) return Failure;
+  *Present = true;
+  Failure = Store->Read(Bytes);
+  return Failure.empty() ? "" : Shown + " is not a variable file as U-Boot writes it: " + Failure;
+}
+
+std::string ReplaceUbootVariableFile(SystemCalls &Os, const Folder &Esp, const UbootVariableStore &Store,
+                                     bool *Renamed) {
+  *Renamed = false;
+  std::string Failure = WriteTemporaryFile(Os, Esp, Store.Bytes());
+  if (!Failure.empty()) return Failure;
+  int Error = Os.Rename(Esp.Handle.Fd, UbootVariableTemporaryName, UbootVariableFileName);
+  if (Error != 0) {
+    Failure = StepFailure("renaming " + Esp.PathOf(UbootVariableTemporaryName) + " to " + UbootVariableFileName, Error);
+    Error = Os.Unlink(Esp.Handle.Fd, UbootVariableTemporaryName);
+    if (Error != 0) Failure += "; " + StepFailure("removing " + Esp.PathOf(UbootVariableTemporaryName), Error);
+    return Failure;
+  }
+  *Renamed = true;
+  Error = Os.Flush(Esp.Handle.Fd);
+  return Error == 0 ? "" : StepFailure("flushing the folder " + Esp.Path, Error);
+}
