@@ -1,0 +1,27 @@
+# The commands each linux-* scenario of firmware/linux_test.sh runs in
+# Linux, one function per scenario (its name with '_' for '-'), sourced by
+# the init, which provides run (firmware/linux/init). The host checks what
+# they print.
+
+efivars=/sys/firmware/efi/efivars
+global=8be4df61-93ca-11d2-aa0d-00e098032b8c
+
+# The bytes of a file, as hexadecimal pairs on one line.
+bytes_of() { echo $(od -A n -t x1 -v "$1"); }
+
+# The driver staged in this boot; the staging is judged from Linux.
+linux_status() {
+  run capsule-stage status
+  run bytes_of "$efivars/CapsuleUpdateDataHDD-711c703f-c285-4b10-a3b0-36ecbd3c8be2"
+  run bytes_of "$efivars/CapsuleUpdateData-711c703f-c285-4b10-a3b0-36ecbd3c8be2"
+}
+
+# Every boot option as efibootmgr prints it, through devpath, and the bytes
+# of each as efivarfs holds them.
+linux_efibootmgr() {
+  run efibootmgr -v
+  run sh -c 'set -o pipefail; efibootmgr -v | devpath --efibootmgr -'
+  for option in "$efivars"/Boot[0-9A-F][0-9A-F][0-9A-F][0-9A-F]-$global; do
+    run bytes_of "$option"
+  done
+}

@@ -1,0 +1,332 @@
+#!/usr/bin/env bash
+# Runs the linux-* scenarios: a real Linux in the loop. U-Boot for QEMU runs
+# the boot script on the ESP (boot.scr), which starts the test consumer
+# (\EFI\BOOT\BOOTAA64.EFI), standing in for the platform: it starts
+# CapsuleFileStore.efi, which stays resident, and does its part of the boot
+# (stages the scenario's set, or nothing), then returns; the script then
+# runs U-Boot's boot manager, which boots Boot0001, Debian's kernel with its
+# initramfs (the initrd vendor media path and the file) and its command
+# line, built on the host into U-Boot's variable file. The init runs the
+# scenario's commands (firmware/linux/scenario_commands.sh), prints what
+# they print and reboots through U-Boot's ResetSystem; the host checks the
+# console and the disk, and a later boot retrieves as in uboot_test.sh.
+#
+# Usage: firmware/linux_test.sh [--arch aarch64|x86_64] [BUILD_DIR] [SCENARIO...]
+#   BUILD_DIR holds the firmware build of that processor (build/firmware-aarch64
+#   for aarch64, the default); the Linux goes to build/linux-ARCH/
+#   (firmware/linux/make_linux.sh). No SCENARIO runs those of the test command.
+# Each scenario's disk and serial logs stay in BUILD_DIR/scenarios/NAME/. Every
+# result line begins with the processor; the last reads
+# "All ARCH linux scenarios: N passed, M failed"; the exit status is 0 only
+# when M is 0.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source firmware/uboot_common.sh
+
+architecture=aarch64
+if [ "${1:-}" = --arch ]; then
+  architecture=$2
+  shift 2
+fi
+select_architecture "$architecture"
+case $architecture in
+  aarch64) default_build=build/firmware-aarch64 console=ttyAMA0 ;;
+  x86_64) default_build=build/firmware console=ttyS0 ;;
+esac
+build=${1:-$default_build}
+shift || true
+linux=build/linux-$architecture
+boot_limit=120  # seconds; Linux boots in a few
+
+# The scenarios of the test command; each is a function run_NAME below.
+scenarios=(linux-status linux-efibootmgr)
+
+passed=0
+failed=0
+
+# --- Reporting ---------------------------------------------------------------
+
+check() {  # check DESCRIPTION COMMAND...: one host check, logged in the scenario's host.log
+  local what=$1
+  shift
+  if "$@"; then
+    host_passed=$((host_passed + 1))
+    echo "PASS $what" >>"$dir/host.log"
+  else
+    host_failed=$((host_failed + 1))
+    echo "FAIL $what" >>"$dir/host.log"
+    echo "  $architecture $scenario: FAIL $what"
+  fi
+}
+
+# --- The disk ----------------------------------------------------------------
+
+# One virtio disk with a GPT and one EFI system partition, whose unique GUID
+# is fixed so that the boot options built for it name it.
+esp_uuid=5A1E7A0D-4C11-4E5B-9D2A-6C1F0E3B8A10
+esp_sectors=$((80 * 1024 * 2))
+esp_text="VenHw(e61d73b9-a384-4acc-aeab-82e828f3628b)/VenHw(63293792-adf5-9325-b99f-4e0e455c1b1e,00)/HD(1,GPT,$esp_uuid,0x800,$(printf '0x%x' "$esp_sectors"))"
+initrd_media='VenMedia(5568e427-68fc-4f3d-ac74-ca555231cc68)'
+global_guid=8be4df61-93ca-11d2-aa0d-00e098032b8c
+
+make_disk() {
+  disk=$dir/disk.img
+  esp="$disk@@$((2048 * 512))"
+  truncate -s $(((esp_sectors + 4096) * 512)) "$disk"
+  sfdisk --quiet "$disk" <<<$'label: gpt\n'"start=2048, size=$esp_sectors, type=U, uuid=$esp_uuid, name=\"EFI system\""
+  local output
+  output=$(mkfs.fat --offset 2048 -n ESP "$disk" $((esp_sectors / 2)) 2>&1) || { echo "$output" >&2; return 1; }
+  mmd -i "$esp" ::/EFI ::/EFI/BOOT
+  mcopy -i "$esp" "$build/TestConsumer.efi" "::/EFI/BOOT/$boot_file"
+  mcopy -i "$esp" "$build/CapsuleFileStore.efi" ::/CapsuleFileStore.efi
+  mcopy -i "$esp" "$linux/vmlinuz" ::/vmlinuz
+  mcopy -i "$esp" "$linux/initrd.img" ::/initrd.img
+  mcopy -i "$esp" "$linux/boot.scr" ::/boot.scr
+  printf '%s\n' "$scenario" | mcopy -i "$esp" - ::/SCENARIO.TXT
+  make_boot_options
+  mcopy -i "$esp" "$dir/ubootefi.var" ::/ubootefi.var
+}
+
+# U-Boot's boot script: the platform stand-in, then the boot manager. U-Boot
+# 2023.01's bootefi reports a failure even for an application that returns
+# EFI_SUCCESS, so only the load decides; a failure powers off.
+make_boot_script() {
+  cat >"$linux/boot.cmd" <<EOF
+echo "platform stand-in: the test consumer, then the boot manager"
+if load \${devtype} \${devnum}:\${distro_bootpart} \${kernel_addr_r} efi/boot/${boot_file,,}; then
+  bootefi \${kernel_addr_r} \${fdtcontroladdr}
+  bootefi bootmgr
+fi
+echo "platform stand-in: no Linux booted"
+poweroff
+EOF
+  mkimage -A "$([ "$architecture" = aarch64 ] && echo arm64 || echo x86_64)" -T script -C none -d "$linux/boot.cmd" "$linux/boot.scr" >/dev/null
+}
+
+# --- Boot options ------------------------------------------------------------
+
+# The efivarfs form of a global variable (the attributes 7, then DATA_FILE) in
+# the options folder.
+put_global_variable() {  # put_global_variable NAME DATA_FILE
+  { printf '\x07\0\0\0'; cat "$2"; } >"$dir/options/$1-$global_guid"
+}
+
+utf16() { printf '%s' "$1" | iconv -f utf-8 -t utf-16le; }
+
+# An EFI_LOAD_OPTION: active, the device path made by the host's devpath
+# from TEXT, the description and any optional data, as UTF-16 text.
+load_option() {  # load_option NUMBER DESCRIPTION TEXT [OPTIONAL_TEXT]
+  local path=$dir/options/path$1.bin
+  "$host_build/tools/devpath" -- "$3" | xxd -r -p >"$path"
+  local size
+  size=$(stat -c %s "$path")
+  {
+    printf '\x01\0\0\0'
+    printf "\\x$(printf %02x $((size & 255)))\\x$(printf %02x $((size >> 8)))"
+    utf16 "$2"
+    printf '\0\0'
+    cat "$path"
+    [ -z "${4:-}" ] || { utf16 "$4"; printf '\0\0'; }
+  } >"$dir/options/Boot$1.bin"
+  put_global_variable "Boot$1" "$dir/options/Boot$1.bin"
+}
+
+# Boot0001 boots the kernel with its initramfs and command line; the others
+# are there for efibootmgr to print: the platform stand-in's file by the
+# full path and by the partition alone, as installers write them.
+make_boot_options() {
+  mkdir -p "$dir/options"
+  load_option 0001 "Debian GNU/Linux" "$esp_text/\\vmlinuz,$initrd_media/$esp_text/\\initrd.img" \
+    "console=$console loglevel=1 panic=-1 scenario=$scenario"
+  load_option 0002 "Platform stand-in" "$esp_text/\\EFI\\BOOT\\$boot_file"
+  load_option 0003 "Platform stand-in, short form" "HD(1,GPT,$esp_uuid,0x800,$(printf '0x%x' "$esp_sectors"))/\\EFI\\BOOT\\$boot_file"
+  printf '\x01\0' >"$dir/options/BootOrder.bin"
+  put_global_variable BootOrder "$dir/options/BootOrder.bin"
+  "$host_build/tools/uboot-variable" --write "$dir/ubootefi.var" "$dir"/options/*-"$global_guid"
+}
+
+# --- Boots -------------------------------------------------------------------
+
+boot() {  # boot N: runs QEMU until the machine resets or powers off
+  boot_number=$1
+  local log=$dir/boot$1.log start status=0
+  start=$(date +%s%N)
+  timeout "$boot_limit" "$qemu_system" -machine "$qemu_machine" "${qemu_options[@]}" \
+    -drive "if=virtio,format=raw,file=$disk" </dev/null >"$log" 2>"$dir/qemu$1.log" || status=$?
+  local tenths=$((($(date +%s%N) - start) / 100000000))
+  boot_seconds[$1]="$((tenths / 10)).$((tenths % 10))"
+  [ "$status" -eq 0 ] || echo "  $architecture $scenario: QEMU ended with status $status in boot $1; serial log: $log"
+}
+
+# The lines of boot N without carriage returns.
+boot_lines() { tr -d '\r' <"$dir/boot$1.log"; }
+
+# Counts the test consumer's checks of boot N into the host's tally: each
+# FAIL, and a missing closing count, is one failure.
+count_consumer_checks() {
+  local lines summary
+  lines=$(boot_lines "$1" | sed -n '/^CapsuleFileStore test consumer$/,/^[0-9]* passed, [0-9]* failed$/p')
+  grep -E '^FAIL ' <<<"$lines" | sed "s/^/  $architecture $scenario boot $1: /" || true
+  summary=$(tail -n 1 <<<"$lines")
+  if [[ ! $summary =~ ^([0-9]+)\ passed,\ ([0-9]+)\ failed$ ]]; then
+    echo "  $architecture $scenario boot $1: the test consumer printed no closing count; serial log: $dir/boot$1.log"
+    consumer_failed=$((consumer_failed + 1))
+    return
+  fi
+  consumer_passed=$((consumer_passed + BASH_REMATCH[1]))
+  consumer_failed=$((consumer_failed + BASH_REMATCH[2]))
+}
+
+# --- What Linux printed --------------------------------------------------------
+
+linux_said() { boot_lines "$boot_number" | grep -qx "$1"; }
+
+# The output of the first command printed as COMMAND WORDS, without the "| ".
+command_output() {
+  boot_lines "$boot_number" | awk -v command="COMMAND $1" '
+    $0 == command { inside = 1; next }
+    inside && /^EXIT / { exit }
+    inside { sub(/^\| /, ""); print }'
+}
+
+command_status() {
+  boot_lines "$boot_number" | awk -v command="COMMAND $1" '
+    $0 == command { inside = 1; next }
+    inside && /^EXIT / { print $2; exit }'
+}
+
+command_exits() { [ "$(command_status "$1")" = "$2" ]; }  # command_exits WORDS STATUS
+
+check_linux_ran() {
+  check "Linux ran the scenario's commands and reset through the firmware" linux_said "LINUX done"
+  check "efivarfs mounted, read-only: U-Boot offers no SetVariable at runtime" \
+    eval 'boot_lines "$boot_number" | grep -qE "^MOUNT /sys/firmware/efi/efivars efivarfs ro,"'
+  check "the ESP mounted at /boot/efi, vfat, read-write" \
+    eval 'boot_lines "$boot_number" | grep -qE "^MOUNT /boot/efi vfat rw,"'
+}
+
+# --- Host-side copies ----------------------------------------------------------
+
+# The ESP's root and the capsule variables as folders standing for the ESP
+# and efivarfs, for the host's capsule-stage to judge the same bytes.
+copy_staging_out() {
+  rm -rf "$dir/host-esp" "$dir/host-efivars"
+  mkdir -p "$dir/host-esp" "$dir/host-efivars"
+  rm -f "$dir"/CapsuleUpdateData*.bin
+  mcopy -n -i "$esp" ::/ubootefi.var "$dir/ubootefi.var"
+  local name
+  for name in $(mdir -b -i "$esp" ::/ | sed -n 's|^::/\(BIOS_.*\)$|\1|Ip'); do
+    mcopy -n -i "$esp" "::/$name" "$dir/host-esp/$name"
+  done
+  for name in CapsuleUpdateDataHDD CapsuleUpdateData; do
+    if "$uboot_variable" "$dir/ubootefi.var" "$name" "$dir/$name.bin"; then
+      { printf '\x07\0\0\0'; cat "$dir/$name.bin"; } >"$dir/host-efivars/$name-711c703f-c285-4b10-a3b0-36ecbd3c8be2"
+    fi
+  done
+}
+
+bytes_of() { echo $(od -A n -t x1 -v "$1"); }  # as scenario_commands.sh prints them
+
+# The record the driver printed in boot 1 (its RECORD lines), as bytes_of prints them.
+recorded_bytes() {
+  boot_lines 1 | sed -n 's/^RECORD //p' | tr 'A-F' 'a-f' | paste -sd ' '
+}
+
+# --- Scenarios -------------------------------------------------------------------
+
+# Boot 1: the driver stages the set and Linux's capsule-stage status reports
+# it as the host's does on the same bytes; boot 2 retrieves it.
+run_linux_status() {
+  boot 1
+  count_consumer_checks 1
+  check_linux_ran
+  copy_staging_out
+  local efivars=/sys/firmware/efi/efivars
+  check "capsule-stage status in Linux: a sound staging pending (exit 0)" command_exits "capsule-stage status" 0
+  "$capsule_stage" status --esp "$dir/host-esp" --force --efivars "$dir/host-efivars" 2>&1 |
+    sed "s|$dir/host-esp|/boot/efi|g; s|$dir/host-efivars|$efivars|g" >"$dir/host-status.txt" || true
+  command_output "capsule-stage status" >"$dir/linux-status.txt"
+  check "its report is the host's capsule-stage status on the same bytes" cmp -s "$dir/linux-status.txt" "$dir/host-status.txt"
+  check "the record in efivarfs byte for byte as the driver recorded it" eval \
+    '[ "$(command_output "bytes_of $efivars/CapsuleUpdateDataHDD-711c703f-c285-4b10-a3b0-36ecbd3c8be2")" = "07 00 00 00 $(recorded_bytes)" ]'
+  check "CapsuleUpdateData in efivarfs: attributes 7, 8 zero bytes" eval \
+    '[ "$(command_output "bytes_of $efivars/CapsuleUpdateData-711c703f-c285-4b10-a3b0-36ecbd3c8be2")" = "07 00 00 00 00 00 00 00 00 00 00 00" ]'
+  boot 2
+  count_consumer_checks 2
+  copy_staging_out
+  check "no capsule file left, the record gone" eval '[ -z "$(ls "$dir/host-esp")" ] && [ ! -e "$dir/CapsuleUpdateDataHDD.bin" ] || false'
+}
+
+# The first device path of an EFI_LOAD_OPTION's FilePathList, in the
+# bytes_of form and ended by End Entire: after the attributes and the list's
+# length come the UTF-16 description and its NUL, then the list, whose
+# instances are parted by End This Instance nodes.
+first_device_path() {  # first_device_path BYTES
+  local -a bytes
+  read -ra bytes <<<"$1"
+  local offset=6
+  while [ "${bytes[$offset]}${bytes[$((offset + 1))]}" != 0000 ]; do offset=$((offset + 2)); done
+  local start=$((offset + 2))
+  offset=$start
+  while [ "${bytes[$offset]}" != 7f ]; do offset=$((offset + 16#${bytes[$((offset + 3))]}${bytes[$((offset + 2))]})); done
+  echo "${bytes[*]:$start:$((offset - start))} 7f ff 04 00"
+}
+
+# Boot 1: every boot option U-Boot holds, as efibootmgr prints it in Linux,
+# converts through devpath to the bytes efivarfs holds.
+run_linux_efibootmgr() {
+  boot 1
+  count_consumer_checks 1
+  check_linux_ran
+  local efivars=/sys/firmware/efi/efivars
+  check "efibootmgr -v in Linux (exit 0)" command_exits "efibootmgr -v" 0
+  local pipeline="sh -c set -o pipefail; efibootmgr -v | devpath --efibootmgr -"
+  check "efibootmgr -v | devpath --efibootmgr -: every entry converts (exit 0)" command_exits "$pipeline" 0
+  local -a converted
+  mapfile -t converted < <(command_output "$pipeline" | grep -vE '^devpath: ' | tr 'A-F' 'a-f')
+  local index=0 option
+  for option in "$dir"/options/Boot[0-9]*.bin; do
+    local number=${option##*/Boot}
+    number=${number%.bin}
+    local held
+    held=$(command_output "bytes_of $efivars/Boot$number-$global_guid")
+    check "Boot$number in efivarfs: the bytes built on the host" \
+      eval '[ "$held" = "07 00 00 00 $(bytes_of "$option")" ]'
+    # efibootmgr 17 prints the first device path of an option alone.
+    check "Boot$number through efibootmgr and devpath: its first device path's bytes" \
+      eval '[ "${converted[$index]:-}" = "$(first_device_path "$(bytes_of "$option")")" ]'
+    index=$((index + 1))
+  done
+}
+
+run() {  # run NAME
+  scenario=$1
+  dir=$build/scenarios/$scenario
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  host_passed=0 host_failed=0 consumer_passed=0 consumer_failed=0
+  boot_seconds=()
+  make_disk
+  "run_${scenario//-/_}"
+  local scenario_failed=$((host_failed + consumer_failed))
+  passed=$((passed + host_passed + consumer_passed))
+  failed=$((failed + scenario_failed))
+  local times
+  times=$(printf '%s s, ' "${boot_seconds[@]}")
+  printf '%s %-19s %-7s checks: consumer %d/%d, host %d/%d; boots %s\n' "$architecture" "$scenario" \
+    "$([ "$scenario_failed" -eq 0 ] && echo passed || echo FAILED)" "$consumer_passed" \
+    $((consumer_passed + consumer_failed)) "$host_passed" $((host_passed + host_failed)) "${times%, }"
+}
+
+build_host_tools
+cmake --build "$host_build" --target devpath >>build/host-tools.log 2>&1 || { cat build/host-tools.log; exit 1; }
+firmware/linux/make_linux.sh "$architecture" "$linux"
+make_boot_script
+
+wanted=("$@")
+[ ${#wanted[@]} -gt 0 ] || wanted=("${scenarios[@]}")
+start=$(date +%s)
+for name in "${wanted[@]}"; do run "$name"; done
+echo "All $architecture linux scenarios took $(($(date +%s) - start)) s; logs and disks in $build/scenarios/"
+echo "All $architecture linux scenarios: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
