@@ -4,12 +4,15 @@
 # matching clang 14), Google Benchmark with libuuid and Python for the
 # benchmarks, the firmware cross toolchain (clang, lld-link, llvm-objdump), and
 # QEMU for x86-64 and for Arm with U-Boot, FAT and GPT tools and xxd for the
-# tests in real firmware.
+# tests in real firmware; for the Linux booted in them (firmware/linux_test.sh)
+# the arm64 C++ library and start-up files of Debian's cross compiler, cpio
+# for the initramfs and U-Boot's mkimage for its boot script.
 # Runs unattended, as root or through sudo.
 set -euo pipefail
 
 packages=(cmake ninja-build clang lld llvm libclang-rt-14-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
-          uuid-dev python3 qemu-system-x86 qemu-system-arm u-boot-qemu mtools dosfstools fdisk xxd)
+          uuid-dev python3 qemu-system-x86 qemu-system-arm u-boot-qemu mtools dosfstools fdisk xxd
+          g++-aarch64-linux-gnu cpio u-boot-tools)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

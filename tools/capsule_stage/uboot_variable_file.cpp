@@ -54,8 +54,11 @@ std::string ReplaceUbootVariableFile(SystemCalls &Os, const Folder &Esp, const U
   int Error = Os.Rename(Esp.Handle.Fd, UbootVariableTemporaryName, UbootVariableFileName);
   if (Error != 0) {
     Failure = StepFailure("renaming " + Esp.PathOf(UbootVariableTemporaryName) + " to " + UbootVariableFileName, Error);
+    // A rename that failed after all leaves no temporary file to remove.
     Error = Os.Unlink(Esp.Handle.Fd, UbootVariableTemporaryName);
-    if (Error != 0) Failure += "; " + StepFailure("removing " + Esp.PathOf(UbootVariableTemporaryName), Error);
+    if (Error != 0 && Error != ENOENT) {
+      Failure += "; " + StepFailure("removing " + Esp.PathOf(UbootVariableTemporaryName), Error);
+    }
     return Failure;
   }
   *Renamed = true;
