@@ -39,6 +39,9 @@ linux=build/linux-$architecture
 boot_limit=120  # seconds; Linux boots in a few
 
 # The scenarios of the test command; each is a function run_NAME below.
+# linux-stage and linux-cuts stage from Linux, which needs capsule-stage to
+# stage through U-Boot's variable file where efivarfs is read-only; they run
+# when named.
 scenarios=(linux-status linux-efibootmgr)
 
 passed=0
@@ -137,7 +140,7 @@ load_option() {  # load_option NUMBER DESCRIPTION TEXT [OPTIONAL_TEXT]
 make_boot_options() {
   mkdir -p "$dir/options"
   load_option 0001 "Debian GNU/Linux" "$esp_text/\\vmlinuz,$initrd_media/$esp_text/\\initrd.img" \
-    "console=$console loglevel=1 panic=-1 scenario=$scenario"
+    "console=$console loglevel=1 panic=-1 scenario=$scenario${linux_arguments:+ $linux_arguments}"
   load_option 0002 "Platform stand-in" "$esp_text/\\EFI\\BOOT\\$boot_file"
   load_option 0003 "Platform stand-in, short form" "HD(1,GPT,$esp_uuid,0x800,$(printf '0x%x' "$esp_sectors"))/\\EFI\\BOOT\\$boot_file"
   printf '\x01\0' >"$dir/options/BootOrder.bin"
@@ -147,15 +150,33 @@ make_boot_options() {
 
 # --- Boots -------------------------------------------------------------------
 
-boot() {  # boot N: runs QEMU until the machine resets or powers off
+# Runs QEMU for boot N until the machine resets or powers off, or, with a
+# PATTERN, until a console line matches it, when QEMU is killed, as a power
+# cut would stop the machine. The disk is written through to the image, so
+# that what QEMU acknowledged is there and nothing else.
+boot() {  # boot N [PATTERN]
   boot_number=$1
-  local log=$dir/boot$1.log start status=0
+  local log=$dir/boot$1.log start status=0 pattern=${2:-}
   start=$(date +%s%N)
-  timeout "$boot_limit" "$qemu_system" -machine "$qemu_machine" "${qemu_options[@]}" \
-    -drive "if=virtio,format=raw,file=$disk" </dev/null >"$log" 2>"$dir/qemu$1.log" || status=$?
+  "$qemu_system" -machine "$qemu_machine" "${qemu_options[@]}" \
+    -drive "if=virtio,format=raw,cache=directsync,file=$disk" </dev/null >"$log" 2>"$dir/qemu$1.log" &
+  local qemu=$! deadline=$((SECONDS + boot_limit))
+  while kill -0 "$qemu" 2>/dev/null; do
+    if [ -n "$pattern" ] && [ -f "$log" ] && tr -d '\r' <"$log" | grep -qE "$pattern"; then
+      kill -KILL "$qemu"
+      break
+    fi
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      echo "  $architecture $scenario: boot $1 did not end within ${boot_limit}s; serial log: $log"
+      kill -KILL "$qemu"
+      break
+    fi
+    sleep 0.02
+  done
+  wait "$qemu" 2>/dev/null || status=$?
   local tenths=$((($(date +%s%N) - start) / 100000000))
   boot_seconds[$1]="$((tenths / 10)).$((tenths % 10))"
-  [ "$status" -eq 0 ] || echo "  $architecture $scenario: QEMU ended with status $status in boot $1; serial log: $log"
+  [ "$status" -eq 0 ] || [ -n "$pattern" ] || echo "  $architecture $scenario: QEMU ended with status $status in boot $1; serial log: $log"
 }
 
 # The lines of boot N without carriage returns.
@@ -299,6 +320,140 @@ run_linux_efibootmgr() {
   done
 }
 
+# --- Stagings from Linux ---------------------------------------------------------
+
+# The two capsules Linux stages, also in \CAPSULES on the ESP: one made by
+# mkeficapsule (a firmware-management capsule of a 3 KiB image, unsigned)
+# and the test capsule of the linux-stage row.
+make_staged_capsules() {
+  mkdir -p "$dir/new"
+  seq 1 800 >"$dir/payload.bin"
+  mkeficapsule --index 1 --instance 0 --guid 058b7d83-50d5-4c47-a195-60d86ad341c4 "$dir/payload.bin" \
+    "$dir/new/FMP.CAP" >/dev/null
+  mv "$("$capsule_image" --capsules linux-stage "$dir/new")" "$dir/new/TEST.CAP"
+  mmd -i "$esp" ::/CAPSULES
+  mcopy -i "$esp" "$dir/new/FMP.CAP" "$dir/new/TEST.CAP" ::/CAPSULES/
+}
+
+# "SIZE CRC" of each capsule file, as the consumer reports a capsule handed out.
+capsule_digests() {  # capsule_digests FILE...
+  local file
+  for file in "$@"; do
+    python3 -c 'import sys, zlib; data = open(sys.argv[1], "rb").read(); print(len(data), "0x%X" % zlib.crc32(data))' "$file"
+  done
+}
+
+# What the consumer of boot N handed out, in the same form.
+handed_out() {
+  boot_lines "$1" | sed -n 's/^INFO capsule handed out: \([0-9]*\) bytes, CRC-32 \(0x[0-9A-F]*\)$/\1 \2/p'
+}
+
+# Every variable of the ESP's variable file but the capsule ones.
+other_variables() {
+  mcopy -n -i "$esp" ::/ubootefi.var "$dir/other.var"
+  "$uboot_variable" --list "$dir/other.var" | grep -v '^711C703F-C285-4B10-A3B0-36ECBD3C8BE2 '
+}
+
+uboot_loaded_its_variables() { ! boot_lines "$1" | grep -qE 'Invalid EFI variables file|Failed to load EFI variables'; }
+
+# Boot 1: Linux stages the two capsules through U-Boot's variable file, the
+# staging pending at once; boot 2 hands them out byte for byte.
+run_linux_stage() {
+  make_staged_capsules
+  other_variables >"$dir/variables-before.txt"
+  boot 1
+  count_consumer_checks 1
+  check_linux_ran
+  check "capsule-stage stage in Linux (exit 0)" command_exits "capsule-stage stage /boot/efi/CAPSULES/FMP.CAP /boot/efi/CAPSULES/TEST.CAP" 0
+  check "capsule-stage status in Linux: a sound staging pending (exit 0)" command_exits "capsule-stage status" 0
+  copy_staging_out
+  local files
+  files=$(ls "$dir/host-esp")
+  check "one capsule file, the combined image of the two capsules" eval \
+    '[ "$(wc -w <<<"$files")" -eq 1 ] && cmp -s "$dir/host-esp/$files" <(printf "LSPC\x01\x02"; head -c 10 /dev/zero; cat "$dir/new/FMP.CAP" "$dir/new/TEST.CAP")'
+  check "the record in the variable file names it, with its size" eval \
+    '"$capsule_stage" status --esp "$dir/host-esp" --force --efivars "$dir/host-efivars" >/dev/null'
+  check "CapsuleUpdateData in the variable file: 8 zero bytes" cmp -s "$dir/CapsuleUpdateData.bin" <(head -c 8 /dev/zero)
+  check "every other variable byte for byte as before" cmp -s "$dir/variables-before.txt" <(other_variables)
+  boot 2 '^INFO handing the boot on to Linux$'  # when nothing waits, not into Linux again
+  count_consumer_checks 2
+  check "U-Boot loads its variable file without complaint" uboot_loaded_its_variables 2
+  check "the retrieval hands out both capsules byte for byte" \
+    eval '[ "$(handed_out 2)" = "$(capsule_digests "$dir/new/FMP.CAP" "$dir/new/TEST.CAP")" ]'
+  copy_staging_out
+  check "no capsule file left, the record gone" eval '[ -z "$(ls "$dir/host-esp")" ] && [ ! -e "$dir/CapsuleUpdateDataHDD.bin" ] || false'
+  check "every other variable still byte for byte as before" cmp -s "$dir/variables-before.txt" <(other_variables)
+}
+
+# --- Cuts --------------------------------------------------------------------------
+
+cut_count=10
+
+# What a cut's next boot handed out: previous (the driver's set), new (the
+# set Linux was staging), refused (nothing: no record waited, or the
+# retrieval refused the file) or wrong (anything else, or U-Boot failed to
+# load its variable file).
+cut_outcome() {
+  local given
+  given=$(handed_out 2)
+  if ! uboot_loaded_its_variables 2; then
+    echo wrong
+  elif [ -z "$given" ]; then
+    echo refused
+  elif [ "$given" = "$previous_digests" ]; then
+    echo previous
+  elif [ "$given" = "$new_digests" ]; then
+    echo new
+  else
+    echo wrong
+  fi
+}
+
+# The staging's length in Linux, from its TIME lines, in seconds.
+staging_seconds() {
+  boot_lines 1 | awk '$1 == "TIME" { t[$2] = $3 } END { printf "%.3f", t["end"] - t["start"] }'
+}
+
+# Boot 1: the driver stages its set, then Linux stages the two capsules over
+# it, cut at instants spread over the staging's length in a clean run; the
+# boot after every cut hands out one set whole or nothing, and U-Boot loads
+# its variable file. Each cut runs on a fresh disk.
+run_linux_cuts() {
+  mkdir -p "$dir/previous"
+  previous_digests=$(capsule_digests $("$capsule_image" --capsules linux-cuts "$dir/previous"))
+  make_staged_capsules
+  new_digests=$(capsule_digests "$dir/new/FMP.CAP" "$dir/new/TEST.CAP")
+  boot 1
+  count_consumer_checks 1
+  check_linux_ran
+  check "capsule-stage stage in Linux, not cut (exit 0)" command_exits "capsule-stage stage /boot/efi/CAPSULES/FMP.CAP /boot/efi/CAPSULES/TEST.CAP" 0
+  boot 2
+  count_consumer_checks 2
+  check "not cut, the next boot hands out the new set" eval '[ "$(cut_outcome)" = new ]'
+  local length
+  length=$(staging_seconds)
+  declare -A outcomes=([previous]=0 [new]=0 [refused]=0 [wrong]=0)
+  local index
+  for ((index = 0; index < cut_count; index++)); do
+    local instant
+    instant=$(awk -v span="$length" -v i="$index" -v n="$cut_count" 'BEGIN { printf "%.4f", span * i / (n - 1) }')
+    local cut_dir=$build/scenarios/$scenario/cut-$index
+    dir=$cut_dir
+    mkdir -p "$dir"
+    linux_arguments="cut=$instant" make_disk
+    make_staged_capsules
+    boot 1 '^CUT$'
+    boot 2 '^INFO handing the boot on to Linux$'
+    local outcome
+    outcome=$(cut_outcome)
+    outcomes[$outcome]=$((outcomes[$outcome] + 1))
+    echo "$outcome at ${instant}s of ${length}s" >"$dir/verdict"
+    dir=$build/scenarios/$scenario
+  done
+  check "no cut leaves a wrong outcome" test "${outcomes[wrong]}" -eq 0
+  cuts_line="$cut_count cuts: ${outcomes[previous]} previous, ${outcomes[new]} new, ${outcomes[refused]} refused, ${outcomes[wrong]} wrong"
+}
+
 run() {  # run NAME
   scenario=$1
   dir=$build/scenarios/$scenario
@@ -318,6 +473,9 @@ run() {  # run NAME
     $((consumer_passed + consumer_failed)) "$host_passed" $((host_passed + host_failed)) "${times%, }"
 }
 
+cuts_line=
+
+
 build_host_tools
 cmake --build "$host_build" --target devpath >>build/host-tools.log 2>&1 || { cat build/host-tools.log; exit 1; }
 firmware/linux/make_linux.sh "$architecture" "$linux"
@@ -327,6 +485,7 @@ wanted=("$@")
 [ ${#wanted[@]} -gt 0 ] || wanted=("${scenarios[@]}")
 start=$(date +%s)
 for name in "${wanted[@]}"; do run "$name"; done
+[ -z "$cuts_line" ] || echo "$cuts_line"
 echo "All $architecture linux scenarios took $(($(date +%s) - start)) s; logs and disks in $build/scenarios/"
 echo "All $architecture linux scenarios: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -25,3 +25,22 @@ linux_efibootmgr() {
     run bytes_of "$option"
   done
 }
+
+# Linux stages two capsules, one made by mkeficapsule, where efivarfs is
+# read-only: through U-Boot's variable file.
+linux_stage() {
+  run capsule-stage stage /boot/efi/CAPSULES/FMP.CAP /boot/efi/CAPSULES/TEST.CAP
+  run capsule-stage status
+}
+
+# The same staging over the driver's, cut at the instant the command line
+# names (cut=SECONDS after the staging starts; none: not cut): the staging
+# stops there, and the host, told by "CUT", kills QEMU.
+linux_cuts() {
+  cut=$(sed -n 's/.*\bcut=\([^ ]*\).*/\1/p' /proc/cmdline)
+  [ -z "$cut" ] || (sleep "$cut"; kill -STOP $(pidof capsule-stage) 2>/dev/null; echo "CUT") &
+  echo "TIME start $(cut -d " " -f 1 /proc/uptime)"
+  run capsule-stage stage /boot/efi/CAPSULES/FMP.CAP /boot/efi/CAPSULES/TEST.CAP
+  echo "TIME end $(cut -d " " -f 1 /proc/uptime)"
+  [ -z "$cut" ] || sleep 1000
+}

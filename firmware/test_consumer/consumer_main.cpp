@@ -452,6 +452,8 @@ constexpr ConsumerCheck EnableOnlyChecks[] = {
 constexpr LinuxHandOver LinuxHandOvers[] = {
     {"linux-status", ListOf(StagingChecks)},
     {"linux-efibootmgr", ListOf(EnableOnlyChecks)},
+    {"linux-stage", ListOf(EnableOnlyChecks)},
+    {"linux-cuts", ListOf(StagingChecks)},
 };
 
 const LinuxHandOver *HandOverFor(const Scenario *Chosen) {
@@ -535,6 +537,35 @@ constexpr ConsumerCheck CapsulesReturnedChecks[] = {
     {u"RequestQueryFile after the delete", RequestQueryFileCall, EFI_UNSUPPORTED},
 };
 
+// Prints "INFO capsule handed out: SIZE bytes, CRC-32 0x..." for each.
+EFI_STATUS ReportCapsulesReturned(ConsumerState &State) {
+  PrintInfo(u"capsules returned", State.LoadedCount, u"");
+  if (State.LoadedCount == 0 || State.LoadedCount > MaximumScenarioCapsules) return EFI_BAD_BUFFER_SIZE;
+  for (UINTN Index = 0; Index < State.LoadedCount; ++Index) {
+    const EFI_CAPSULE_HEADER *Capsule = State.Loaded[Index];
+    if (Capsule == nullptr) return EFI_NOT_READY;
+    PrintText(u"INFO capsule handed out: ");
+    PrintDecimal(Capsule->CapsuleImageSize);
+    PrintText(u" bytes, CRC-32 ");
+    PrintHex(Crc32Of(reinterpret_cast<const UINT8 *>(Capsule), Capsule->CapsuleImageSize));
+    EndLine();
+  }
+  return EFI_SUCCESS;
+}
+
+constexpr ConsumerCheck ReportedToHostChecks[] = {
+    {u"RequestEnable", RequestEnableCall, EFI_SUCCESS},
+    {u"hand-off record waiting", ReadWaitingRecord, EFI_SUCCESS},
+    {u"file-system volumes listed in handle order", ListVolumes, EFI_SUCCESS},
+    {u"RequestLocateStored", RequestLocateStoredCall, EFI_SUCCESS},
+    {u"hand-off record used up", HandOffRecordStatus, EFI_NOT_FOUND},
+    {u"LoadCapsules", LoadCapsulesCall, EFI_SUCCESS},
+    {u"capsules handed out, each reported to the host", ReportCapsulesReturned, EFI_SUCCESS},
+    {u"RequestQueryFile finds the open file", RequestQueryFileCall, EFI_SUCCESS},
+    {u"DeleteCapsuleFile", DeleteCapsuleFileCall, EFI_SUCCESS},
+    {u"RequestQueryFile after the delete", RequestQueryFileCall, EFI_UNSUPPORTED},
+};
+
 constexpr ConsumerCheck NameWithoutFileChecks[] = {
     {u"RequestEnable", RequestEnableCall, EFI_SUCCESS},
     {u"hand-off record waiting", ReadWaitingRecord, EFI_SUCCESS},
@@ -566,6 +597,7 @@ constexpr RetrievalPlan RetrievalPlans[] = {
     {Retrieval::CapsulesReturned, ListOf(CapsulesReturnedChecks)},
     {Retrieval::NameWithoutFile, ListOf(NameWithoutFileChecks)},
     {Retrieval::TruncatedFile, ListOf(TruncatedFileChecks)},
+    {Retrieval::ReportedToHost, ListOf(ReportedToHostChecks)},
 };
 
 CheckList RetrievalChecksFor(Retrieval Expected) {

@@ -2,10 +2,13 @@
 // in the ubootefi.var file that U-Boot keeps on the EFI system partition and
 // writes its data to OUTPUT; or, with --write, makes a new such file that
 // holds the variables of efivarfs files (NAME-GUID: the attributes, then the
-// data), as the kernel would have handed them to the firmware. The file's
+// data), as the kernel would have handed them to the firmware; or, with
+// --list, prints each variable of the file on a line of its own: the vendor
+// GUID, the name, the attributes and the data in hexadecimal. The file's
 // format is tools/common/uboot_variable_store.h, which capsule-stage shares.
 // Usage: uboot-variable VARFILE NAME OUTPUT
 //        uboot-variable --write VARFILE EFIVARFS_FILE...
+//        uboot-variable --list VARFILE
 // Exit status: 0 found or written, 3 not in the file, 1 the file is not a
 // sound variable store (or an efivarfs file not one of NAME-GUID), 2 usage.
 #include <cstdio>
@@ -73,11 +76,25 @@ int WriteStore(const char *File, char **Paths, int PathCount) {
   return WriteFile(File, Bytes.data(), Bytes.size()) ? 0 : 1;
 }
 
-int CopyVariable(const char *File, const char *Name, const char *Output) {
+std::string ReadStore(const char *File, UbootVariableStore &Store) {
   std::vector<UINT8> Bytes;
-  if (!ReadFile(File, Bytes)) return Fail(File, "cannot be read");
+  return ReadFile(File, Bytes) ? Store.Read(Bytes) : "cannot be read";
+}
+
+int ListStore(const char *File) {
   UbootVariableStore Store;
-  std::string Wrong = Store.Read(Bytes);
+  std::string Wrong = ReadStore(File, Store);
+  if (!Wrong.empty()) return Fail(File, Wrong);
+  for (const UbootVariable &Variable : Store.Variables()) {
+    std::printf("%s %s %s %s\n", GuidText(Variable.Vendor).c_str(), Ucs2ToUtf8(Variable.Name).c_str(),
+                HexNumber(Variable.Attributes, 8).c_str(), HexBytes(Variable.Data.data(), Variable.Data.size()).c_str());
+  }
+  return 0;
+}
+
+int CopyVariable(const char *File, const char *Name, const char *Output) {
+  UbootVariableStore Store;
+  std::string Wrong = ReadStore(File, Store);
   if (!Wrong.empty()) return Fail(File, Wrong);
   const UbootVariable *Found = Store.Find(CapsuleVariableGuid, Widened(Name));
   if (Found == nullptr) return 3;
@@ -90,9 +107,11 @@ int main(int Count, char **Arguments) {
   if (Count >= 3 && std::strcmp(Arguments[1], "--write") == 0) {
     return WriteStore(Arguments[2], Arguments + 3, Count - 3);
   }
+  if (Count == 3 && std::strcmp(Arguments[1], "--list") == 0) return ListStore(Arguments[2]);
   if (Count != 4) {
     std::fprintf(stderr,
-                 "usage: uboot-variable VARFILE NAME OUTPUT\n       uboot-variable --write VARFILE EFIVARFS_FILE...\n");
+                 "usage: uboot-variable VARFILE NAME OUTPUT\n       uboot-variable --write VARFILE EFIVARFS_FILE...\n"
+                 "       uboot-variable --list VARFILE\n");
     return 2;
   }
   return CopyVariable(Arguments[1], Arguments[2], Arguments[3]);
