@@ -30,19 +30,21 @@ if [ "${1:-}" = --arch ]; then
 fi
 select_architecture "$architecture"
 case $architecture in
-  aarch64) default_build=build/firmware-aarch64 console=ttyAMA0 ;;
-  x86_64) default_build=build/firmware console=ttyS0 ;;
+  aarch64) default_build=build/firmware-aarch64 kernel_arguments='console=ttyAMA0' ;;
+  x86_64) default_build=build/firmware kernel_arguments='console=ttyS0 disable_mtrr_trim acpi=off' ;;
 esac
 build=${1:-$default_build}
 shift || true
 linux=build/linux-$architecture
-boot_limit=120  # seconds; Linux boots in a few
+boot_limit=40  # seconds; Linux boots in a few
 
-# The scenarios of the test command; each is a function run_NAME below.
-# linux-stage and linux-cuts stage from Linux, which needs capsule-stage to
-# stage through U-Boot's variable file where efivarfs is read-only; they run
-# when named.
-scenarios=(linux-status linux-efibootmgr)
+# The scenarios of the test command, each a function run_NAME below. On
+# x86-64 Linux calls SetVirtualAddressMap, which U-Boot 2023.01 refuses while
+# the driver's runtime region is there, and goes on without runtime services:
+# no efivarfs. linux-stage and linux-cuts stage from Linux, which needs
+# capsule-stage to stage through U-Boot's variable file where efivarfs is
+# read-only or missing; they run when named.
+declare -A scenarios=([aarch64]="linux-status linux-efibootmgr" [x86_64]="linux-no-runtime")
 
 passed=0
 failed=0
@@ -140,7 +142,7 @@ load_option() {  # load_option NUMBER DESCRIPTION TEXT [OPTIONAL_TEXT]
 make_boot_options() {
   mkdir -p "$dir/options"
   load_option 0001 "Debian GNU/Linux" "$esp_text/\\vmlinuz,$initrd_media/$esp_text/\\initrd.img" \
-    "console=$console loglevel=1 panic=-1 scenario=$scenario${linux_arguments:+ $linux_arguments}"
+    "$kernel_arguments loglevel=${LINUX_LOGLEVEL:-1} panic=-1 scenario=$scenario${linux_arguments:+ $linux_arguments}"
   load_option 0002 "Platform stand-in" "$esp_text/\\EFI\\BOOT\\$boot_file"
   load_option 0003 "Platform stand-in, short form" "HD(1,GPT,$esp_uuid,0x800,$(printf '0x%x' "$esp_sectors"))/\\EFI\\BOOT\\$boot_file"
   printf '\x01\0' >"$dir/options/BootOrder.bin"
@@ -220,10 +222,10 @@ command_exits() { [ "$(command_status "$1")" = "$2" ]; }  # command_exits WORDS 
 
 check_linux_ran() {
   check "Linux ran the scenario's commands and reset through the firmware" linux_said "LINUX done"
-  check "efivarfs mounted, read-only: U-Boot offers no SetVariable at runtime" \
-    eval 'boot_lines "$boot_number" | grep -qE "^MOUNT /sys/firmware/efi/efivars efivarfs ro,"'
   check "the ESP mounted at /boot/efi, vfat, read-write" \
     eval 'boot_lines "$boot_number" | grep -qE "^MOUNT /boot/efi vfat rw,"'
+  check "efivarfs mounted, read-only: U-Boot offers no SetVariable at runtime" \
+    eval 'boot_lines "$boot_number" | grep -qE "^MOUNT /sys/firmware/efi/efivars efivarfs ro,"'
 }
 
 # --- Host-side copies ----------------------------------------------------------
@@ -272,6 +274,24 @@ run_linux_status() {
     '[ "$(command_output "bytes_of $efivars/CapsuleUpdateDataHDD-711c703f-c285-4b10-a3b0-36ecbd3c8be2")" = "07 00 00 00 $(recorded_bytes)" ]'
   check "CapsuleUpdateData in efivarfs: attributes 7, 8 zero bytes" eval \
     '[ "$(command_output "bytes_of $efivars/CapsuleUpdateData-711c703f-c285-4b10-a3b0-36ecbd3c8be2")" = "07 00 00 00 00 00 00 00 00 00 00 00" ]'
+  boot 2
+  count_consumer_checks 2
+  copy_staging_out
+  check "no capsule file left, the record gone" eval '[ -z "$(ls "$dir/host-esp")" ] && [ ! -e "$dir/CapsuleUpdateDataHDD.bin" ] || false'
+}
+
+# x86-64, boot 1: the driver stages the set; Linux finds its virtual mode
+# refused and no efivarfs, the ESP read-write; boot 2 retrieves the set.
+run_linux_no_runtime() {
+  boot 1
+  count_consumer_checks 1
+  check "Linux ran the scenario's commands and reset through the firmware" linux_said "LINUX done"
+  check "the ESP mounted at /boot/efi, vfat, read-write" \
+    eval 'boot_lines 1 | grep -qE "^MOUNT /boot/efi vfat rw,"'
+  check "Linux: U-Boot refused SetVirtualAddressMap (EFI_INVALID_PARAMETER)" eval \
+    '[ "$(command_output "sh -c dmesg | grep -o \"Unable to switch EFI into virtual mode.*\"")" = "Unable to switch EFI into virtual mode (status=8000000000000002)!" ]'
+  check "without runtime services: efivarfs does not load, nothing mounted there" eval \
+    'linux_said "LINUX insmod efivarfs failed" && ! boot_lines 1 | grep -q "^MOUNT /sys/firmware/efi/efivars"'
   boot 2
   count_consumer_checks 2
   copy_staging_out
@@ -482,7 +502,7 @@ firmware/linux/make_linux.sh "$architecture" "$linux"
 make_boot_script
 
 wanted=("$@")
-[ ${#wanted[@]} -gt 0 ] || wanted=("${scenarios[@]}")
+[ ${#wanted[@]} -gt 0 ] || read -ra wanted <<<"${scenarios[$architecture]}"
 start=$(date +%s)
 for name in "${wanted[@]}"; do run "$name"; done
 [ -z "$cuts_line" ] || echo "$cuts_line"

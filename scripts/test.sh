@@ -6,8 +6,8 @@
 # (build/firmware/power-cuts/), then the AArch64 firmware build and its
 # scenarios in U-Boot for QEMU's arm64 virt machine
 # (build/firmware-aarch64/scenarios/), and the linux-* scenarios, where Debian's
-# arm64 Linux runs capsule-stage, efibootmgr and devpath under U-Boot
-# (firmware/linux_test.sh). Longer fuzzing: scripts/fuzz-long.sh; more
+# Linux runs capsule-stage, efibootmgr and devpath under U-Boot, on arm64 and,
+# without runtime services, on x86-64 (firmware/linux_test.sh). Longer fuzzing: scripts/fuzz-long.sh; more
 # power cuts: scripts/power-cuts-long.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -41,6 +41,8 @@ scripts/build-firmware.sh aarch64
 firmware/uboot_test.sh --arch aarch64 | tee build/firmware-aarch64-tests.log
 aarch64_passed=$(sed -n 's/^All aarch64 scenarios: \([0-9]*\) passed, 0 failed$/\1/p' build/firmware-aarch64-tests.log)
 firmware/linux_test.sh | tee build/linux-tests.log
-linux_passed=$(sed -n 's/^All aarch64 linux scenarios: \([0-9]*\) passed, 0 failed$/\1/p' build/linux-tests.log)
+firmware/linux_test.sh --arch x86_64 build/firmware | tee -a build/linux-tests.log
+linux_passed=$(sed -n 's/^All [a-z0-9_]* linux scenarios: \([0-9]*\) passed, 0 failed$/\1/p' build/linux-tests.log |
+               awk '{ sum += $1 } END { print sum }')
 
 echo "Total: $((host_passed + fuzz_passed + firmware_passed + cuts_passed + aarch64_passed + linux_passed)) passed, 0 failed"

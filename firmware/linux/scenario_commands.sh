@@ -16,6 +16,11 @@ linux_status() {
   run bytes_of "$efivars/CapsuleUpdateData-711c703f-c285-4b10-a3b0-36ecbd3c8be2"
 }
 
+# x86-64: the driver staged in this boot, and Linux has no runtime services.
+linux_no_runtime() {
+  run sh -c 'dmesg | grep -o "Unable to switch EFI into virtual mode.*"'
+}
+
 # Every boot option as efibootmgr prints it, through devpath, and the bytes
 # of each as efivarfs holds them.
 linux_efibootmgr() {

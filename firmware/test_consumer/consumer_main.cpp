@@ -454,6 +454,7 @@ constexpr LinuxHandOver LinuxHandOvers[] = {
     {"linux-efibootmgr", ListOf(EnableOnlyChecks)},
     {"linux-stage", ListOf(EnableOnlyChecks)},
     {"linux-cuts", ListOf(StagingChecks)},
+    {"linux-no-runtime", ListOf(StagingChecks)},
 };
 
 const LinuxHandOver *HandOverFor(const Scenario *Chosen) {

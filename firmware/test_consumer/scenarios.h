@@ -74,6 +74,7 @@ inline constexpr Scenario Scenarios[] = {
     {"linux-efibootmgr", 20, SizeList(OneCapsule), Retrieval::NothingStaged},
     {"linux-stage", 21, SizeList(LinuxStagedCapsules), Retrieval::ReportedToHost},
     {"linux-cuts", 22, SizeList(LinuxCutsCapsules), Retrieval::ReportedToHost},
+    {"linux-no-runtime", 23, SizeList(LinuxStatusCapsules), Retrieval::CapsulesReturned},
 };
 
 constexpr UINTN MaximumScenarioCapsules = 4;  // room in the consumer's capsule lists
