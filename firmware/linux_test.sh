@@ -49,21 +49,6 @@ declare -A scenarios=([aarch64]="linux-status linux-efibootmgr" [x86_64]="linux-
 passed=0
 failed=0
 
-# --- Reporting ---------------------------------------------------------------
-
-check() {  # check DESCRIPTION COMMAND...: one host check, logged in the scenario's host.log
-  local what=$1
-  shift
-  if "$@"; then
-    host_passed=$((host_passed + 1))
-    echo "PASS $what" >>"$dir/host.log"
-  else
-    host_failed=$((host_failed + 1))
-    echo "FAIL $what" >>"$dir/host.log"
-    echo "  $architecture $scenario: FAIL $what"
-  fi
-}
-
 # --- The disk ----------------------------------------------------------------
 
 # One virtio disk with a GPT and one EFI system partition, whose unique GUID

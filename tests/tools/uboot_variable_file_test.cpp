@@ -70,33 +70,24 @@ UbootVariableStore Changed(EspWorld &World) {
   return Store;
 }
 
-TEST(UbootVariableFile, ReplacesTheFileByAFlushedNewOne) {
-  EspWorld World;
-  World.Put(FilePath, Old);
-  UbootVariableStore Store = Changed(World);
-  World.Os.Calls.clear();
-  bool Renamed = false;
-  EXPECT_EQ(ReplaceUbootVariableFile(World.Os, World.Esp, Store, &Renamed), "");
-  EXPECT_TRUE(Renamed);
-  const std::vector<std::string> Steps = {"Open " + TemporaryPath,  "Write " + TemporaryPath,
-                                          "Flush " + TemporaryPath, "Close " + TemporaryPath,
-                                          "Rename " + TemporaryPath + " ubootefi.var", "Flush /efi"};
-  EXPECT_EQ(World.Os.Calls, Steps);
-  Files Expected = {{"/efi/EFI", "<folder>"}, {"/efi/EFI/BOOT", "<folder>"}, {FilePath, New}};
-  EXPECT_EQ(World.Snapshot(), Expected);
-}
-
-// Every call of a replacement failed in turn: before the rename the old file
-// stays and the new one is gone; after it the new file is in place.
-TEST(UbootVariableFile, AFailingCallLeavesTheOldFileOrTheNewOne) {
+// A replacement writes a new file, flushed, and renames it over the old one.
+// Every call of it failed in turn: before the rename the old file stays and
+// the new one is gone; after it the new file is in place.
+TEST(UbootVariableFile, ReplacesTheFileAndAFailingCallLeavesTheOldOrTheNew) {
   EspWorld Clean;
   Clean.Put(FilePath, Old);
   UbootVariableStore Store = Changed(Clean);
   Clean.Os.Calls.clear();
   bool Renamed = false;
-  ASSERT_EQ(ReplaceUbootVariableFile(Clean.Os, Clean.Esp, Store, &Renamed), "");
+  EXPECT_EQ(ReplaceUbootVariableFile(Clean.Os, Clean.Esp, Store, &Renamed), "");
+  EXPECT_TRUE(Renamed);
+  const std::vector<std::string> Steps = {"Open " + TemporaryPath,  "Write " + TemporaryPath,
+                                          "Flush " + TemporaryPath, "Close " + TemporaryPath,
+                                          "Rename " + TemporaryPath + " ubootefi.var", "Flush /efi"};
+  ASSERT_EQ(Clean.Os.Calls, Steps);
+  Files Expected = {{"/efi/EFI", "<folder>"}, {"/efi/EFI/BOOT", "<folder>"}, {FilePath, New}};
+  EXPECT_EQ(Clean.Snapshot(), Expected);
   const size_t Rename = 5;
-  ASSERT_EQ(Clean.Os.Calls[Rename - 1].rfind("Rename ", 0), 0u);
   for (size_t Call = 1; Call <= Clean.Os.Calls.size(); ++Call) {
     SCOPED_TRACE(Clean.Os.Calls[Call - 1]);
     EspWorld World;
