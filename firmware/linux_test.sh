@@ -41,9 +41,10 @@ boot_limit=40  # seconds; Linux boots in a few
 # The scenarios of the test command, each a function run_NAME below. On
 # x86-64 Linux calls SetVirtualAddressMap, which U-Boot 2023.01 refuses while
 # the driver's runtime region is there, and goes on without runtime services:
-# no efivarfs. linux-stage and linux-cuts stage from Linux, which needs
-# capsule-stage to stage through U-Boot's variable file where efivarfs is
-# read-only or missing; they run when named.
+# no efivarfs. linux-stage, linux-results and linux-cuts stage from Linux,
+# which needs capsule-stage to stage through U-Boot's variable file where
+# efivarfs is read-only or missing (linux-results also needs its status to
+# report the capsules' results); they run when named.
 declare -A scenarios=([aarch64]="linux-status linux-efibootmgr" [x86_64]="linux-no-runtime")
 
 passed=0
@@ -388,6 +389,60 @@ run_linux_stage() {
   copy_staging_out
   check "no capsule file left, the record gone" eval '[ -z "$(ls "$dir/host-esp")" ] && [ ! -e "$dir/CapsuleUpdateDataHDD.bin" ] || false'
   check "every other variable still byte for byte as before" cmp -s "$dir/variables-before.txt" <(other_variables)
+}
+
+# The bytes_of form of UTF-16 TEXT, without a NUL.
+utf16_bytes() { echo $(utf16 "$1" | od -A n -t x1 -v); }
+
+# The result variable of capsule file FILE as the platform stand-in writes
+# it (firmware/test_consumer/capsule_results.h), with the time and the
+# status it reports, both as bytes_of prints them, and, for the
+# firmware-management capsule, its first payload's image type and index and
+# the name of the file the capsules came from.
+expected_result() {  # expected_result FILE TIME STATUS [INDEX TYPE_BYTES RECORD_NAME]
+  local guid size=48
+  guid=$(head -c 16 "$1" | od -A n -t x1 -v)
+  local fmp=
+  if [ $# -gt 3 ]; then
+    local name
+    name="$(utf16_bytes "$6") 00 00"
+    fmp="01 00 00 $(printf %02x "$4") $5 $name 00 00"
+    size=$((48 + 20 + ($(wc -w <<<"$name") + 2)))
+  fi
+  echo $(printf '%02x %02x 00 00 00 00 00 00' $((size & 255)) $((size >> 8))) $guid "$2" "$3" $fmp
+}
+
+# Boot 1: Linux stages the two capsules; boot 2 hands them out, the platform
+# stand-in writes their results (the first applied, the second refused with
+# EFI_INCOMPATIBLE_VERSION) and goes on into Linux, where capsule-stage
+# status reports each capsule's result.
+run_linux_results() {
+  make_staged_capsules
+  boot 1
+  count_consumer_checks 1
+  check_linux_ran
+  check "capsule-stage stage in Linux (exit 0)" command_exits "capsule-stage stage /boot/efi/CAPSULES/FMP.CAP /boot/efi/CAPSULES/TEST.CAP" 0
+  boot 2
+  count_consumer_checks 2
+  check "U-Boot loads its variable file without complaint" uboot_loaded_its_variables 2
+  check "the retrieval hands out both capsules byte for byte" \
+    eval '[ "$(handed_out 2)" = "$(capsule_digests "$dir/new/FMP.CAP" "$dir/new/TEST.CAP")" ]'
+  check "Linux ran after the retrieval" linux_said "LINUX done"
+  local report=39b68c46-f7fb-441b-b6ec-16b0f69821f3 efivars=/sys/firmware/efi/efivars
+  local time record_name
+  # The time the results carry is U-Boot's; it is taken from what Linux read.
+  time=$(command_output "bytes_of $efivars/Capsule0000-$report" | cut -d ' ' -f 29-44)
+  record_name=$(boot_lines 2 | sed -n 's/^INFO capsule file: //p')
+  check "Capsule0000 in efivarfs: the mkeficapsule capsule applied, its payload's image" eval \
+    '[ "$(command_output "bytes_of $efivars/Capsule0000-$report")" = "07 00 00 00 $(expected_result "$dir/new/FMP.CAP" "$time" "00 00 00 00 00 00 00 00" 1 "83 7d 8b 05 d5 50 47 4c a1 95 60 d8 6a d3 41 c4" "$record_name")" ]'
+  check "Capsule0001 in efivarfs: the test capsule refused, EFI_INCOMPATIBLE_VERSION" eval \
+    '[ "$(command_output "bytes_of $efivars/Capsule0001-$report")" = "07 00 00 00 $(expected_result "$dir/new/TEST.CAP" "$time" "19 00 00 00 00 00 00 80")" ]'
+  check "CapsuleLast names Capsule0001, CapsuleMax CapsuleFFFF" eval \
+    '[ "$(command_output "bytes_of $efivars/CapsuleLast-$report")" = "07 00 00 00 $(utf16_bytes Capsule0001)" ] &&
+     [ "$(command_output "bytes_of $efivars/CapsuleMax-$report")" = "07 00 00 00 $(utf16_bytes CapsuleFFFF)" ]'
+  check "capsule-stage status reports each capsule's result" eval \
+    'command_output "capsule-stage status" | grep -q "applied" &&
+     command_output "capsule-stage status" | grep -q "failed: EFI_INCOMPATIBLE_VERSION"'
 }
 
 # --- Cuts --------------------------------------------------------------------------

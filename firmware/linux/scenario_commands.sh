@@ -38,6 +38,20 @@ linux_stage() {
   run capsule-stage status
 }
 
+# Boot 1 stages as linux-stage does; in boot 2, after the retrieval, the
+# platform stand-in has written the capsules' results, which Linux reads.
+linux_results() {
+  report=39b68c46-f7fb-441b-b6ec-16b0f69821f3
+  if [ ! -e "$efivars/CapsuleLast-$report" ]; then
+    linux_stage
+    return
+  fi
+  run capsule-stage status
+  for variable in Capsule0000 Capsule0001 CapsuleLast CapsuleMax; do
+    run bytes_of "$efivars/$variable-$report"
+  done
+}
+
 # The same staging over the driver's, cut at the instant the command line
 # names (cut=SECONDS after the staging starts; none: not cut): the staging
 # stops there, and the host, told by "CUT", kills QEMU.

@@ -11,6 +11,7 @@
 //   scenario expects (see scenarios.h).
 // It prints one line per check, INFO lines for what it saw, and a closing
 // count, then resets so that the emulator exits.
+#include "firmware/test_consumer/capsule_results.h"
 #include "firmware/test_consumer/console.h"
 #include "firmware/test_consumer/driver_loader.h"
 #include "firmware/test_consumer/platform_enabler.h"
@@ -431,30 +432,56 @@ CheckList StagingChecksFor(Retrieval Expected) {
   return Expected == Retrieval::NothingStaged ? ListOf(NoVolumeChecks) : ListOf(StagingChecks);
 }
 
-// --- Boot 1 handed on to Linux -------------------------------------------------
+// --- Boots handed on to Linux ---------------------------------------------------
 
 // The linux-* scenarios (firmware/linux_test.sh) go on into Linux after the
-// first boot's part, as a platform's boot does: U-Boot's boot script starts
-// the consumer and, once it has returned, the boot manager, which boots the
-// Linux option. The consumer stages the scenario's set first, or leaves the
-// staging to Linux; then it takes its enabler back, whose interface lies in
-// this image, which U-Boot unloads when it returns. The driver stays. Their
-// retrieval boots end as every other's.
+// consumer's part of a boot, as a platform's boot does: U-Boot's boot script
+// starts the consumer and, once it has returned, the boot manager, which
+// boots the Linux option. In the first boot the consumer stages the
+// scenario's set, or leaves the staging to Linux; in linux-results the
+// retrieval boot goes on too, once the consumer has written the capsules'
+// results as a platform would. Before it returns it takes its enabler back,
+// whose interface lies in this image, which U-Boot unloads then. The driver
+// stays. Every other retrieval boot ends as elsewhere.
 struct LinuxHandOver {
   const CHAR8 *Scenario;
-  CheckList Checks;  // before the hand-over
+  CheckList FirstBoot;       // before the hand-over
+  CheckList AfterRetrieval;  // empty: the retrieval boot is not handed on
 };
 
 constexpr ConsumerCheck EnableOnlyChecks[] = {
     {u"RequestEnable", RequestEnableCall, EFI_SUCCESS},
 };
 
+// What the stand-in's processing came to: the first capsule applied, the
+// others refused, so that Linux sees both kinds of result.
+EFI_STATUS WriteResultsCall(ConsumerState &State) {
+  if (State.LoadedCount == 0 || State.LoadedCount > MaximumScenarioCapsules) return EFI_NOT_READY;
+  CapsuleOutcome Outcomes[MaximumScenarioCapsules];
+  for (UINTN Index = 0; Index < State.LoadedCount; ++Index) {
+    Outcomes[Index] = {State.Loaded[Index], Index == 0 ? EFI_SUCCESS : EFI_INCOMPATIBLE_VERSION};
+    PrintText(u"INFO result of capsule ");
+    PrintDecimal(Index + 1);
+    PrintText(u": ");
+    PrintStatus(Outcomes[Index].Status);
+    EndLine();
+  }
+  return WriteCapsuleResults(State.SystemTable, Outcomes, State.LoadedCount, State.FileName);
+}
+
+constexpr ConsumerCheck ResultChecks[] = {
+    {u"capsule results written as a platform writes them", WriteResultsCall, EFI_SUCCESS},
+};
+
+constexpr CheckList NoChecks = {nullptr, 0};
+
 constexpr LinuxHandOver LinuxHandOvers[] = {
-    {"linux-status", ListOf(StagingChecks)},
-    {"linux-efibootmgr", ListOf(EnableOnlyChecks)},
-    {"linux-stage", ListOf(EnableOnlyChecks)},
-    {"linux-cuts", ListOf(StagingChecks)},
-    {"linux-no-runtime", ListOf(StagingChecks)},
+    {"linux-status", ListOf(StagingChecks), NoChecks},
+    {"linux-efibootmgr", ListOf(EnableOnlyChecks), NoChecks},
+    {"linux-stage", ListOf(EnableOnlyChecks), NoChecks},
+    {"linux-results", ListOf(EnableOnlyChecks), ListOf(ResultChecks)},
+    {"linux-cuts", ListOf(StagingChecks), NoChecks},
+    {"linux-no-runtime", ListOf(StagingChecks), NoChecks},
 };
 
 const LinuxHandOver *HandOverFor(const Scenario *Chosen) {
@@ -674,18 +701,20 @@ extern "C" EFI_STATUS EFIAPI ConsumerMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TAB
   Tally Count = {0, 0};
   RunChecks(ListOf(StartUpChecks), State, Count);
   Retrieval Expected = State.Chosen != nullptr ? State.Chosen->Expected : Retrieval::CapsulesReturned;
-  const LinuxHandOver *HandOver = Retrieving ? nullptr : HandOverFor(State.Chosen);
+  const LinuxHandOver *HandOver = HandOverFor(State.Chosen);
+  bool HandingOver = HandOver != nullptr && (!Retrieving || HandOver->AfterRetrieval.Count != 0);
   if (Retrieving) {
     RunChecks(RetrievalChecksFor(Expected), State, Count);
-  } else if (HandOver != nullptr) {
-    RunChecks(HandOver->Checks, State, Count);
-    RunChecks(ListOf(HandOverChecks), State, Count);
+    if (HandingOver) RunChecks(HandOver->AfterRetrieval, State, Count);
+  } else if (HandingOver) {
+    RunChecks(HandOver->FirstBoot, State, Count);
   } else {
     RunChecks(StagingChecksFor(Expected), State, Count);
     if (Expected != Retrieval::NothingStaged) RunChecks(ListOf(RuntimeChecks), State, Count);
   }
+  if (HandingOver) RunChecks(ListOf(HandOverChecks), State, Count);
   PrintSummary(Count);
-  if (HandOver != nullptr) {
+  if (HandingOver) {
     PrintText(u"INFO handing the boot on to Linux");
     EndLine();
     return EFI_SUCCESS;

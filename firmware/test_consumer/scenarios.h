@@ -68,12 +68,14 @@ inline constexpr Scenario Scenarios[] = {
     {"filter-no-disk", 17, SizeList(FilterCapsules), Retrieval::NothingStaged},
     {"capsule-stage", 18, SizeList(HostStagedCapsules), Retrieval::CapsulesReturned},
     // Boot 1 goes on into Linux (firmware/linux_test.sh); in linux-efibootmgr
-    // nothing is staged, and there is no second boot; in linux-stage and
-    // linux-cuts Linux stages.
+    // nothing is staged, and there is no second boot; in linux-stage,
+    // linux-cuts and linux-results Linux stages, and the last one's retrieval
+    // boot goes on into Linux too.
     {"linux-status", 19, SizeList(LinuxStatusCapsules), Retrieval::CapsulesReturned},
     {"linux-efibootmgr", 20, SizeList(OneCapsule), Retrieval::NothingStaged},
     {"linux-stage", 21, SizeList(LinuxStagedCapsules), Retrieval::ReportedToHost},
     {"linux-cuts", 22, SizeList(LinuxCutsCapsules), Retrieval::ReportedToHost},
+    {"linux-results", 24, SizeList(LinuxStagedCapsules), Retrieval::ReportedToHost},
     {"linux-no-runtime", 23, SizeList(LinuxStatusCapsules), Retrieval::CapsulesReturned},
 };
 
