@@ -9,8 +9,11 @@
 //   nothing can be staged, and that boot is the only one);
 //   boot 2, retrieval: the record is used up and the capsules come back as the
 //   scenario expects (see scenarios.h).
+// In the linux-* scenarios a boot goes on into Linux after the consumer's
+// part instead (below, "Boots handed on to Linux").
 // It prints one line per check, INFO lines for what it saw, and a closing
-// count, then resets so that the emulator exits.
+// count, then resets so that the emulator exits, or returns to U-Boot to
+// hand the boot on.
 #include "firmware/test_consumer/capsule_results.h"
 #include "firmware/test_consumer/console.h"
 #include "firmware/test_consumer/driver_loader.h"

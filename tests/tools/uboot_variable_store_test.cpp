@@ -97,6 +97,8 @@ TEST(UbootVariableStore, RefusesAnythingNotExactlyAsUbootWritesIt) {
        "at byte 24: entry not padded with zeros"},
       {__LINE__, StoreBytes(BootOrder + Entry(CapsuleGuid, u"X", 0x107, "")),
        "at byte " + std::to_string(Second) + ": attributes 0x00000107 hold unknown bits"},
+      {__LINE__, StoreBytes(BootOrder + Entry(CapsuleGuid, u"X", 0x47, "")),  // append-write is no attribute kept
+       "at byte " + std::to_string(Second) + ": attributes 0x00000047 hold unknown bits"},
       {__LINE__, StoreBytes(BootOrder + Entry(CapsuleGuid, u"X", 6, "")),
        "at byte " + std::to_string(Second) + ": attributes 0x00000006 are not non-volatile"},
       {__LINE__, StoreBytes(BootOrder + BootOrder), "at byte " + std::to_string(Second) + ": a second entry of one variable"},

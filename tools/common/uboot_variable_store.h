@@ -17,9 +17,11 @@
 #include "platform/uefi_types.h"
 
 // What the file's entries may hold: non-volatile variables, with the
-// attributes of UEFI 2.10 and U-Boot's own read-only mark.
+// attributes a variable keeps (non-volatile, boot-service and runtime
+// access, hardware error record, the two authenticated writes; not the
+// append-write of a SetVariable call) and U-Boot's own read-only mark.
 constexpr UINT32 UbootNonVolatile = 0x1;
-constexpr UINT32 UbootKnownAttributes = 0x7F | 0x80000000u;
+constexpr UINT32 UbootKnownAttributes = 0x3F | 0x80000000u;
 
 // U-Boot 2023.01 for QEMU holds every variable, the volatile ones it makes
 // at start-up too, in one buffer of 16 KiB. A file of 16,384 bytes loads,
