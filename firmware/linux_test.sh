@@ -124,7 +124,8 @@ load_option() {  # load_option NUMBER DESCRIPTION TEXT [OPTIONAL_TEXT]
 
 # Boot0001 boots the kernel with its initramfs and command line; the others
 # are there for efibootmgr to print: the platform stand-in's file by the
-# full path and by the partition alone, as installers write them.
+# full path and by the partition alone, as installers write them. With them
+# the variable file holds what U-Boot keeps of its own.
 make_boot_options() {
   mkdir -p "$dir/options"
   load_option 0001 "Debian GNU/Linux" "$esp_text/\\vmlinuz,$initrd_media/$esp_text/\\initrd.img" \
@@ -133,6 +134,9 @@ make_boot_options() {
   load_option 0003 "Platform stand-in, short form" "HD(1,GPT,$esp_uuid,0x800,$(printf '0x%x' "$esp_sectors"))/\\EFI\\BOOT\\$boot_file"
   printf '\x01\0' >"$dir/options/BootOrder.bin"
   put_global_variable BootOrder "$dir/options/BootOrder.bin"
+  # U-Boot adds it at its first start and writes it with the next change.
+  printf 'en-US\0' >"$dir/options/PlatformLang.bin"
+  put_global_variable PlatformLang "$dir/options/PlatformLang.bin"
   "$host_build/tools/uboot-variable" --write "$dir/ubootefi.var" "$dir"/options/*-"$global_guid"
 }
 
@@ -477,7 +481,8 @@ staging_seconds() {
 # Boot 1: the driver stages its set, then Linux stages the two capsules over
 # it, cut at instants spread over the staging's length in a clean run; the
 # boot after every cut hands out one set whole or nothing, and U-Boot loads
-# its variable file. Each cut runs on a fresh disk.
+# its variable file. Each cut runs on a fresh disk, which stays in
+# cut-N/ only when the outcome is wrong.
 run_linux_cuts() {
   mkdir -p "$dir/previous"
   previous_digests=$(capsule_digests $("$capsule_image" --capsules linux-cuts "$dir/previous"))
@@ -508,6 +513,7 @@ run_linux_cuts() {
     outcome=$(cut_outcome)
     outcomes[$outcome]=$((outcomes[$outcome] + 1))
     echo "$outcome at ${instant}s of ${length}s" >"$dir/verdict"
+    [ "$outcome" = wrong ] || rm "$disk"  # kept where it tells something
     dir=$build/scenarios/$scenario
   done
   check "no cut leaves a wrong outcome" test "${outcomes[wrong]}" -eq 0

@@ -81,13 +81,15 @@ TEST(UbootVariableFile, ReplacesTheFileAndAFailingCallLeavesTheOldOrTheNew) {
   bool Renamed = false;
   EXPECT_EQ(ReplaceUbootVariableFile(Clean.Os, Clean.Esp, Store, &Renamed), "");
   EXPECT_TRUE(Renamed);
+  // The stand-in names a descriptor by the path it was opened with.
   const std::vector<std::string> Steps = {"Open " + TemporaryPath,  "Write " + TemporaryPath,
+                                          "Flush " + TemporaryPath, "Rename " + TemporaryPath + " ubootefi.var",
                                           "Flush " + TemporaryPath, "Close " + TemporaryPath,
-                                          "Rename " + TemporaryPath + " ubootefi.var", "Flush /efi"};
+                                          "Flush /efi"};
   ASSERT_EQ(Clean.Os.Calls, Steps);
   Files Expected = {{"/efi/EFI", "<folder>"}, {"/efi/EFI/BOOT", "<folder>"}, {FilePath, New}};
   EXPECT_EQ(Clean.Snapshot(), Expected);
-  const size_t Rename = 5;
+  const size_t Rename = 4;
   for (size_t Call = 1; Call <= Clean.Os.Calls.size(); ++Call) {
     SCOPED_TRACE(Clean.Os.Calls[Call - 1]);
     EspWorld World;

@@ -20,10 +20,12 @@ extern const std::string UbootVariableTemporaryName;  // "ubootefi.tmp", beside 
 std::string ReadUbootVariableFile(SystemCalls &Os, const Folder &Esp, bool *Present, UbootVariableStore *Store);
 
 // Writes Store's bytes to a new file beside the variable file (created
-// afresh: a leftover of that name is never written over), flushes and closes
-// it, renames it over the variable file and flushes the folder. *Renamed
-// tells whether the rename happened: before it, a failure removes the new
-// file and leaves the old one as it was; after it the new file is in place,
-// though the failing folder flush may leave it unsettled on the disk.
+// afresh: a leftover of that name is never written over) and flushes it,
+// renames it over the variable file, flushes the renamed file again (on FAT
+// the rename leaves the new name's entry empty on the disk until the file
+// itself is flushed) and then the folder. *Renamed tells whether the rename
+// happened: before it, a failure removes the new file and leaves the old one
+// as it was; after it the new file is in place, though a failing flush may
+// leave it unsettled on the disk.
 std::string ReplaceUbootVariableFile(SystemCalls &Os, const Folder &Esp, const UbootVariableStore &Store,
                                      bool *Renamed);
