@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: BSD-2-Clause
-# Sourced by firmware/uboot_test.sh, firmware/power_cut_test.sh and
-# firmware/uboot_cost.sh from the repository's root: how they run U-Boot for
-# QEMU, x86-64 unless select_architecture picks AArch64, and the host tools
-# that read what the boots leave on the disks.
+# Sourced by firmware/uboot_test.sh, firmware/linux_test.sh,
+# firmware/power_cut_test.sh and firmware/uboot_cost.sh from the repository's
+# root: how they run U-Boot for QEMU, x86-64 unless select_architecture picks
+# AArch64, the host tools that read what the boots leave on the disks, and
+# the scenarios' host checks.
 
 export MTOOLS_SKIP_CHECK=1
 
@@ -68,4 +69,19 @@ build_host_tools() {
   { [ -f "$host_build/build.ninja" ] ||
       cmake --preset test
     cmake --build "$host_build" --target capsule-image uboot-variable capsule-stage; } >"$log" 2>&1 || { cat "$log"; return 1; }
+}
+
+# One host check of a scenario's boots, logged in DIR/host.log, where dir is
+# the scenario's folder; counted in host_passed and host_failed.
+check() {  # check DESCRIPTION COMMAND...
+  local what=$1
+  shift
+  if "$@"; then
+    host_passed=$((host_passed + 1))
+    echo "PASS $what" >>"$dir/host.log"
+  else
+    host_failed=$((host_failed + 1))
+    echo "FAIL $what" >>"$dir/host.log"
+    echo "  host after boot $boot_number of $scenario: FAIL $what"
+  fi
 }

@@ -150,19 +150,6 @@ boot_image=TestConsumer.efi  # booted as $boot_file
 say() { [ "$demo" = true ] || echo "$@"; }
 tell() { [ "$demo" = false ] || echo "$@"; }
 
-check() {  # check DESCRIPTION COMMAND...: one host check, logged in the scenario's host.log
-  local what=$1
-  shift
-  if "$@"; then
-    host_passed=$((host_passed + 1))
-    echo "PASS $what" >>"$dir/host.log"
-  else
-    host_failed=$((host_failed + 1))
-    echo "FAIL $what" >>"$dir/host.log"
-    echo "  host after boot $boot_number of $scenario: FAIL $what"
-  fi
-}
-
 # --- Disks -------------------------------------------------------------------
 
 # Fills volumes[] ("IMAGE@@OFFSET"), volume_names[], volume_readonly[],

@@ -7,9 +7,11 @@
 # the openssl command and U-Boot's mkeficapsule (u-boot-tools) that make the
 # keys and capsules of its tests, the firmware cross toolchain (clang,
 # lld-link, llvm-objdump), and QEMU for x86-64 and for Arm with U-Boot, FAT
-# and GPT tools and xxd for the tests in real firmware; scdoc for the man
-# pages, bash-completion, and debhelper, lintian and pkg-config for the Debian
-# packages' test.
+# and GPT tools and xxd for the tests in real firmware; for the Linux booted
+# in them (firmware/linux_test.sh) the arm64 C++ library and start-up files of
+# Debian's cross compiler, cpio for the initramfs and U-Boot's mkimage for its
+# boot script; scdoc for the man pages, bash-completion, and debhelper,
+# lintian and pkg-config for the Debian packages' test.
 # Runs unattended, as root or through sudo.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,7 +20,8 @@ takes_no_arguments "$@"
 
 packages=(cmake ninja-build clang lld llvm libclang-rt-14-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
           uuid-dev python3 libssl-dev openssl u-boot-tools qemu-system-x86 qemu-system-arm u-boot-qemu mtools dosfstools
-          fdisk xxd scdoc bash-completion man-db build-essential debhelper dpkg-dev lintian pkg-config)
+          fdisk xxd g++-aarch64-linux-gnu cpio scdoc bash-completion man-db build-essential debhelper dpkg-dev lintian
+          pkg-config)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -6,8 +6,11 @@
 # for QEMU's arm64 virt machine in turn the firmware build, the two-boot
 # scenarios in U-Boot (logs of each under build/firmware/scenarios/,
 # build/firmware-aarch64/scenarios/), the short power-cut campaign
-# (power-cuts/ beside them) and one run of the cost probe; then the scripts'
-# own command lines (scripts/scripts-test.sh) and the Debian packages, built,
+# (power-cuts/ beside them) and one run of the cost probe; then the linux-*
+# scenarios, where Debian's Linux runs capsule-stage, efibootmgr and devpath
+# under U-Boot, on arm64 and, without runtime services, on x86-64
+# (firmware/linux_test.sh); then the scripts' own command lines
+# (scripts/scripts-test.sh) and the Debian packages, built,
 # checked against the firmware images built here, installed, used and
 # removed (scripts/package-test.sh). Longer fuzzing: scripts/fuzz-long.sh;
 # more power cuts: scripts/power-cuts-long.sh.
@@ -51,10 +54,15 @@ for architecture in x86_64 aarch64; do
   firmware_passed=$((firmware_passed + scenarios_passed + cuts_passed))
 done
 
+firmware/linux_test.sh | tee build/linux-tests.log
+firmware/linux_test.sh --arch x86_64 build/firmware | tee -a build/linux-tests.log
+linux_passed=$(sed -n 's/^All [a-z0-9_]* linux scenarios: \([0-9]*\) passed, 0 failed$/\1/p' build/linux-tests.log |
+               awk '{ sum += $1 } END { print sum }')
+
 scripts/scripts-test.sh | tee build/scripts-tests.log
 scripts_passed=$(sed -n 's/^Scripts: \([0-9]*\) passed, 0 failed$/\1/p' build/scripts-tests.log)
 scripts/package-test.sh | tee build/package-tests.log
 packages_passed=$(sed -n 's/^Packages: \([0-9]*\) passed, 0 failed$/\1/p' build/package-tests.log)
 
-echo "Total: $((spdx_passed + host_passed + fuzz_passed + firmware_passed + scripts_passed + packages_passed))" \
-  "passed, 0 failed"
+echo "Total: $((spdx_passed + host_passed + fuzz_passed + firmware_passed + linux_passed + scripts_passed +
+  packages_passed)) passed, 0 failed"

@@ -54,6 +54,15 @@ bool CapsuleMatches(const UINT8 *Capsule, UINT32 Size, UINT64 Seed, UINTN Index)
   return true;
 }
 
+UINT32 Crc32Of(const UINT8 *Bytes, UINT64 Size) {
+  UINT32 Crc = 0xFFFFFFFF;
+  for (UINT64 Index = 0; Index < Size; ++Index) {
+    Crc ^= Bytes[Index];
+    for (int Bit = 0; Bit < 8; ++Bit) Crc = (Crc >> 1) ^ (0xEDB88320 & (0 - (Crc & 1)));
+  }
+  return ~Crc;
+}
+
 UINT64 StoredImageSize(const CapsuleSizeList &Capsules) {
   UINT64 Size = Capsules.Count > 1 ? sizeof(CombinedCapsuleHeader) : 0;
   for (UINTN Index = 0; Index < Capsules.Count; ++Index) Size += Capsules.Sizes[Index];

@@ -37,6 +37,10 @@ UINT8 NextCapsuleByte(CapsuleByteSource &Source);
 VOID FillCapsule(UINT8 *Capsule, UINT32 Size, UINT64 Seed, UINTN Index);
 bool CapsuleMatches(const UINT8 *Capsule, UINT32 Size, UINT64 Seed, UINTN Index);
 
+// The CRC-32 of ISO-HDLC (zlib's, gzip's) of Size bytes, by which the host
+// tells capsules apart that the consumer cannot make again.
+UINT32 Crc32Of(const UINT8 *Bytes, UINT64 Size);
+
 // Bytes of the file that stores the set: the capsules, behind a combined
 // header when there are several.
 UINT64 StoredImageSize(const CapsuleSizeList &Capsules);

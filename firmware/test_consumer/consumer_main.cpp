@@ -10,8 +10,12 @@
 //   nothing can be staged, and that boot is the only one);
 //   boot 2, retrieval: the record is used up and the capsules come back as the
 //   scenario expects (see scenarios.h).
+// In the linux-* scenarios a boot goes on into Linux after the consumer's
+// part instead (below, "Boots handed on to Linux").
 // It prints one line per check, INFO lines for what it saw, and a closing
-// count, then resets so that the emulator exits.
+// count, then resets so that the emulator exits, or returns to U-Boot to
+// hand the boot on.
+#include "firmware/test_consumer/capsule_results.h"
 #include "firmware/test_consumer/console.h"
 #include "firmware/test_consumer/driver_loader.h"
 #include "firmware/test_consumer/platform_enabler.h"
@@ -397,6 +401,10 @@ constexpr ConsumerCheck StagingChecks[] = {
     {u"RequestCommit", RequestCommitCall, EFI_SUCCESS},
     {u"hand-off record: 160 bytes, image size, time-made name", CheckHandOffRecord, EFI_SUCCESS},
     {u"file-system volumes listed in handle order", ListVolumes, EFI_SUCCESS},
+};
+
+// After a staging the consumer leaves boot services as an OS loader would.
+constexpr ConsumerCheck RuntimeChecks[] = {
     {u"address-change notifications registered", WatchAddressChange, EFI_SUCCESS},
     // From here on the console is gone and every line goes to the serial port.
     {u"ExitBootServices", ExitBootServicesCall, EFI_SUCCESS},
@@ -442,6 +450,72 @@ constexpr ConsumerCheck NoVolumeChecks[] = {
 CheckList StagingChecksFor(Retrieval Expected) {
   return Expected == Retrieval::NothingStaged ? ListOf(NoVolumeChecks) : ListOf(StagingChecks);
 }
+
+// --- Boots handed on to Linux ---------------------------------------------------
+
+// The linux-* scenarios (firmware/linux_test.sh) go on into Linux after the
+// consumer's part of a boot, as a platform's boot does: U-Boot's boot script
+// starts the consumer and, once it has returned, the boot manager, which
+// boots the Linux option. In the first boot the consumer stages the
+// scenario's set, or leaves the staging to Linux; in linux-results the
+// retrieval boot goes on too, once the consumer has written the capsules'
+// results as a platform would. Before it returns it takes its enabler back,
+// whose interface lies in this image, which U-Boot unloads then. The driver
+// stays. Every other retrieval boot ends as elsewhere.
+struct LinuxHandOver {
+  const CHAR8 *Scenario;
+  CheckList FirstBoot;       // before the hand-over
+  CheckList AfterRetrieval;  // empty: the retrieval boot is not handed on
+};
+
+constexpr ConsumerCheck EnableOnlyChecks[] = {
+    {u"RequestEnable", RequestEnableCall, EFI_SUCCESS},
+};
+
+// What the stand-in's processing came to: the first capsule applied, the
+// others refused, so that Linux sees both kinds of result.
+EFI_STATUS WriteResultsCall(ConsumerState &State) {
+  if (State.LoadedCount == 0 || State.LoadedCount > MaximumScenarioCapsules) return EFI_NOT_READY;
+  CapsuleOutcome Outcomes[MaximumScenarioCapsules];
+  for (UINTN Index = 0; Index < State.LoadedCount; ++Index) {
+    Outcomes[Index] = {State.Loaded[Index], Index == 0 ? EFI_SUCCESS : EFI_INCOMPATIBLE_VERSION};
+    PrintText(u"INFO result of capsule ");
+    PrintDecimal(Index + 1);
+    PrintText(u": ");
+    PrintStatus(Outcomes[Index].Status);
+    EndLine();
+  }
+  return WriteCapsuleResults(State.SystemTable, Outcomes, State.LoadedCount, State.FileName);
+}
+
+constexpr ConsumerCheck ResultChecks[] = {
+    {u"capsule results written as a platform writes them", WriteResultsCall, EFI_SUCCESS},
+};
+
+constexpr CheckList NoChecks = {nullptr, 0};
+
+constexpr LinuxHandOver LinuxHandOvers[] = {
+    {"linux-status", ListOf(StagingChecks), NoChecks},
+    {"linux-efibootmgr", ListOf(EnableOnlyChecks), NoChecks},
+    {"linux-stage", ListOf(EnableOnlyChecks), NoChecks},
+    {"linux-results", ListOf(EnableOnlyChecks), ListOf(ResultChecks)},
+    {"linux-cuts", ListOf(StagingChecks), NoChecks},
+    {"linux-no-runtime", ListOf(StagingChecks), NoChecks},
+};
+
+const LinuxHandOver *HandOverFor(const Scenario *Chosen) {
+  if (Chosen == nullptr) return nullptr;
+  for (const LinuxHandOver &HandOver : LinuxHandOvers) {
+    if (SameRowName(HandOver.Scenario, Chosen->Name)) return &HandOver;
+  }
+  return nullptr;
+}
+
+EFI_STATUS TakeEnablerBack(ConsumerState &State) { return UninstallPlatformEnabler(Boot(State)); }
+
+constexpr ConsumerCheck HandOverChecks[] = {
+    {u"platform enabler taken back before Linux", TakeEnablerBack, EFI_SUCCESS},
+};
 
 // --- Boot 2: retrieval -------------------------------------------------------
 
@@ -510,6 +584,35 @@ constexpr ConsumerCheck CapsulesReturnedChecks[] = {
     {u"RequestQueryFile after the delete", RequestQueryFileCall, EFI_UNSUPPORTED},
 };
 
+// Prints "INFO capsule handed out: SIZE bytes, CRC-32 0x..." for each.
+EFI_STATUS ReportCapsulesReturned(ConsumerState &State) {
+  PrintInfo(u"capsules returned", State.LoadedCount, u"");
+  if (State.LoadedCount == 0 || State.LoadedCount > MaximumScenarioCapsules) return EFI_BAD_BUFFER_SIZE;
+  for (UINTN Index = 0; Index < State.LoadedCount; ++Index) {
+    const EFI_CAPSULE_HEADER *Capsule = State.Loaded[Index];
+    if (Capsule == nullptr) return EFI_NOT_READY;
+    PrintText(u"INFO capsule handed out: ");
+    PrintDecimal(Capsule->CapsuleImageSize);
+    PrintText(u" bytes, CRC-32 ");
+    PrintHex(Crc32Of(reinterpret_cast<const UINT8 *>(Capsule), Capsule->CapsuleImageSize));
+    EndLine();
+  }
+  return EFI_SUCCESS;
+}
+
+constexpr ConsumerCheck ReportedToHostChecks[] = {
+    {u"RequestEnable", RequestEnableCall, EFI_SUCCESS},
+    {u"hand-off record waiting", ReadWaitingRecord, EFI_SUCCESS},
+    {u"file-system volumes listed in handle order", ListVolumes, EFI_SUCCESS},
+    {u"RequestLocateStored", RequestLocateStoredCall, EFI_SUCCESS},
+    {u"hand-off record used up", HandOffRecordStatus, EFI_NOT_FOUND},
+    {u"LoadCapsules", LoadCapsulesCall, EFI_SUCCESS},
+    {u"capsules handed out, each reported to the host", ReportCapsulesReturned, EFI_SUCCESS},
+    {u"RequestQueryFile finds the open file", RequestQueryFileCall, EFI_SUCCESS},
+    {u"DeleteCapsuleFile", DeleteCapsuleFileCall, EFI_SUCCESS},
+    {u"RequestQueryFile after the delete", RequestQueryFileCall, EFI_UNSUPPORTED},
+};
+
 constexpr ConsumerCheck NameWithoutFileChecks[] = {
     {u"RequestEnable", RequestEnableCall, EFI_SUCCESS},
     {u"hand-off record waiting", ReadWaitingRecord, EFI_SUCCESS},
@@ -541,6 +644,7 @@ constexpr RetrievalPlan RetrievalPlans[] = {
     {Retrieval::CapsulesReturned, ListOf(CapsulesReturnedChecks)},
     {Retrieval::NameWithoutFile, ListOf(NameWithoutFileChecks)},
     {Retrieval::TruncatedFile, ListOf(TruncatedFileChecks)},
+    {Retrieval::ReportedToHost, ListOf(ReportedToHostChecks)},
 };
 
 CheckList RetrievalChecksFor(Retrieval Expected) {
@@ -616,8 +720,24 @@ extern "C" EFI_STATUS EFIAPI ConsumerMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TAB
   Tally Count = {0, 0};
   RunChecks(ListOf(StartUpChecks), State, Count);
   Retrieval Expected = State.Chosen != nullptr ? State.Chosen->Expected : Retrieval::CapsulesReturned;
-  RunChecks(Retrieving ? RetrievalChecksFor(Expected) : StagingChecksFor(Expected), State, Count);
+  const LinuxHandOver *HandOver = HandOverFor(State.Chosen);
+  bool HandingOver = HandOver != nullptr && (!Retrieving || HandOver->AfterRetrieval.Count != 0);
+  if (Retrieving) {
+    RunChecks(RetrievalChecksFor(Expected), State, Count);
+    if (HandingOver) RunChecks(HandOver->AfterRetrieval, State, Count);
+  } else if (HandingOver) {
+    RunChecks(HandOver->FirstBoot, State, Count);
+  } else {
+    RunChecks(StagingChecksFor(Expected), State, Count);
+    if (Expected != Retrieval::NothingStaged) RunChecks(ListOf(RuntimeChecks), State, Count);
+  }
+  if (HandingOver) RunChecks(ListOf(HandOverChecks), State, Count);
   PrintSummary(Count);
+  if (HandingOver) {
+    PrintText(u"INFO handing the boot on to Linux");
+    EndLine();
+    return EFI_SUCCESS;
+  }
 
   // After the address switch this is the runtime ResetSystem.
   SystemTable->RuntimeServices->ResetSystem(EfiResetCold, EFI_SUCCESS, 0, nullptr);

@@ -12,10 +12,18 @@ struct PlatformEnabler {
   UINT64 Revision;
 };
 PlatformEnabler Enabler = {1};
+EFI_HANDLE EnablerHandle = nullptr;
 
 }  // namespace
 
 EFI_STATUS InstallPlatformEnabler(EFI_BOOT_SERVICES *Boot) {
-  EFI_HANDLE Handle = nullptr;
-  return Boot->InstallProtocolInterface(&Handle, GuidArgument(EnablerProtocolGuid), EFI_NATIVE_INTERFACE, &Enabler);
+  return Boot->InstallProtocolInterface(&EnablerHandle, GuidArgument(EnablerProtocolGuid), EFI_NATIVE_INTERFACE,
+                                        &Enabler);
+}
+
+EFI_STATUS UninstallPlatformEnabler(EFI_BOOT_SERVICES *Boot) {
+  if (EnablerHandle == nullptr) return EFI_NOT_READY;
+  EFI_STATUS Status = Boot->UninstallProtocolInterface(EnablerHandle, GuidArgument(EnablerProtocolGuid), &Enabler);
+  if (!EFI_ERROR(Status)) EnablerHandle = nullptr;
+  return Status;
 }

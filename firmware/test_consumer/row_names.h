@@ -18,3 +18,10 @@ inline bool RowNameIs(const CHAR8 *RowName, const CHAR8 *Name, UINTN Length) {
   }
   return RowName[Length] == 0;
 }
+
+// True when the NUL-terminated names RowName and Name are the same.
+inline bool SameRowName(const CHAR8 *RowName, const CHAR8 *Name) {
+  UINTN Length = 0;
+  while (Name[Length] != 0) ++Length;
+  return RowNameIs(RowName, Name, Length);
+}

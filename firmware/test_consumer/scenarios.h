@@ -17,6 +17,8 @@ enum class Retrieval : UINT8 {
   TruncatedFile,     // the file is shorter than the capsules it lists
   NothingStaged,     // no second boot: no volume passes the driver's volume
                      // filter, so the staging ends at RequestPrepareNew
+  ReportedToHost,    // capsules Linux staged, which the consumer cannot make
+                     // again: it prints each one's size and CRC-32 for the host
 };
 
 struct Scenario {
@@ -40,6 +42,12 @@ inline constexpr UINT32 StorageKindCapsules[] = {333, 70001, 4096};
 inline constexpr UINT32 FilterCapsules[] = {6000};
 // Staged from the host by capsule-stage; the smallest is a header alone.
 inline constexpr UINT32 HostStagedCapsules[] = {4096, 70001, 28};
+// Staged by the driver before Linux looks at the staging (linux-status), or
+// stages another set over it (linux-cuts); staged by Linux beside a capsule
+// of mkeficapsule's (linux-stage, linux-results).
+inline constexpr UINT32 LinuxStatusCapsules[] = {3000, 70001};
+inline constexpr UINT32 LinuxCutsCapsules[] = {2048, 5000};
+inline constexpr UINT32 LinuxStagedCapsules[] = {4096};
 
 inline constexpr Scenario Scenarios[] = {
     {"one-capsule", 1, SizeList(OneCapsule), Retrieval::CapsulesReturned},
@@ -63,6 +71,16 @@ inline constexpr Scenario Scenarios[] = {
     {"virtio-mmio-disk", 19, SizeList(StorageKindCapsules), Retrieval::CapsulesReturned},
     // A driver built with DEBUG_TO_CONSOLE: its messages on the console.
     {"debug-console", 20, SizeList(OneCapsule), Retrieval::CapsulesReturned},
+    // Boot 1 goes on into Linux (firmware/linux_test.sh); in linux-efibootmgr
+    // nothing is staged, and there is no second boot; in linux-stage,
+    // linux-cuts and linux-results Linux stages, and the last one's retrieval
+    // boot goes on into Linux too.
+    {"linux-status", 21, SizeList(LinuxStatusCapsules), Retrieval::CapsulesReturned},
+    {"linux-efibootmgr", 22, SizeList(OneCapsule), Retrieval::NothingStaged},
+    {"linux-stage", 23, SizeList(LinuxStagedCapsules), Retrieval::ReportedToHost},
+    {"linux-cuts", 24, SizeList(LinuxCutsCapsules), Retrieval::ReportedToHost},
+    {"linux-results", 26, SizeList(LinuxStagedCapsules), Retrieval::ReportedToHost},
+    {"linux-no-runtime", 25, SizeList(LinuxStatusCapsules), Retrieval::CapsulesReturned},
 };
 
 constexpr UINTN MaximumScenarioCapsules = 4;  // room in the consumer's capsule lists
