@@ -16,7 +16,8 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 architecture=$1
-dir=$2
+mkdir -p "$2"
+dir=$(cd "$2" && pwd)  # the builds below run in other folders
 case $architecture in
   aarch64) debian=arm64 toolchain=(--toolchain firmware/linux/toolchain-linux-aarch64.cmake -DCFS_LINUX_ROOT="$dir/root") ;;
   x86_64) debian=amd64 toolchain=(-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_EXE_LINKER_FLAGS=-static) ;;
@@ -32,7 +33,6 @@ apt_options=(-o DPkg::Lock::Timeout=300 -o APT::Get::Assume-Yes=true)
 # The multiarch folder of the processor's headers and libraries.
 gcc_triplet() { echo "$architecture-linux-gnu"; }
 
-mkdir -p "$dir"
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
 

@@ -59,7 +59,7 @@ TEST_F(CheckWorld, EachCheckPrintsItsLineAndCheckChangesNothing) {
   const CheckCase Cases[] = {
       {__LINE__, {"/capsules/unsigned.cap"}, nullptr, 0,
        {"pass  capsule /capsules/unsigned.cap: ", Target, "pass  ESP /efi: ", "needed, ",
-        "pass  efivarfs /sys/firmware/efi/efivars: mounted writable\n",
+        "pass  variables /sys/firmware/efi/efivars: efivarfs, mounted writable\n",
         "pass  driver: CapsuleFileStore.efi revision 0x1004 started in this boot\n", "check: 6 passed, 0 warnings, 0 failed\n"}},
       {__LINE__, {"--certificate", "/certificates/a.crt", "/capsules/signed.cap"}, nullptr, 0,
        {"pass  capsule /capsules/signed.cap image 1 signature: "}},
@@ -76,7 +76,7 @@ TEST_F(CheckWorld, EachCheckPrintsItsLineAndCheckChangesNothing) {
       {__LINE__, {"/capsules/unsigned.cap"}, [](StageWorld &World) { World.Os.FreeBytes["/efi"] = 4096; }, 1,
        {"fail  ESP /efi: has 4.1 kB free, and this staging needs 12.3 kB"}},
       {__LINE__, {"/capsules/unsigned.cap"}, [](StageWorld &World) { World.Os.ReadOnlyFolders = {Efivars}; }, 1,
-       {"fail  efivarfs /sys/firmware/efi/efivars: mounted read-only"}},
+       {"fail  variables /sys/firmware/efi/efivars: efivarfs is mounted read-only"}},
       {__LINE__, {"/capsules/unsigned.cap"},
        [](StageWorld &World) { std::filesystem::remove(World.Real(RevisionPath)); }, 1,
        {"fail  driver: no " + RevisionPath + ": CapsuleFileStore.efi did not start in this boot"}},
@@ -86,7 +86,7 @@ TEST_F(CheckWorld, EachCheckPrintsItsLineAndCheckChangesNothing) {
       {__LINE__, {"--json", "/capsules/unsigned.cap"},
        [](StageWorld &World) { World.Os.ReadOnlyFolders = {Efivars}; }, 1,
        {"{\"checks\":[{\"subject\":\"capsule /capsules/unsigned.cap\",\"verdict\":\"pass\",",
-        "{\"subject\":\"efivarfs /sys/firmware/efi/efivars\",\"verdict\":\"fail\",\"reason\":\"mounted read-only",
+        "{\"subject\":\"variables /sys/firmware/efi/efivars\",\"verdict\":\"fail\",\"reason\":\"efivarfs is mounted read-only",
         "\"passed\":5,\"warnings\":0,\"failed\":1}\n"}},
   };
   for (const CheckCase &Test : Cases) {
@@ -129,7 +129,7 @@ TEST_F(CheckWorld, AFailedCheckRefusesTheStagingAndForceGoesPastOnlyWhatItMay) {
        [](StageWorld &W) { std::filesystem::remove(W.Real(RevisionPath)); }, 0, "(--force goes on)\n"},
       // Never past a read-only efivarfs, too little room, or a signature asked for.
       {__LINE__, {"--force", "/capsules/unsigned.cap"}, [](StageWorld &W) { W.Os.ReadOnlyFolders = {Efivars}; }, 3,
-       "capsule-stage: efivarfs /sys/firmware/efi/efivars: mounted read-only"},
+       "capsule-stage: variables /sys/firmware/efi/efivars: efivarfs is mounted read-only"},
       {__LINE__, {"--force", "/capsules/unsigned.cap"}, [](StageWorld &W) { W.Os.FreeBytes["/efi"] = 0; }, 3,
        "capsule-stage: a check failed, so nothing is staged\n"},
       {__LINE__, {"--force", "--certificate", "/certificates/a.crt", "/capsules/tampered.cap"}, nullptr, 3,

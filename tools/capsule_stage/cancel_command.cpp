@@ -59,13 +59,15 @@ int CancelStaging(SystemCalls &Os, const Options &Chosen, std::ostream &Out, std
   std::string Refusal = OpenPlaces(Os, Chosen, &Esp, &Efivars);
   if (!Refusal.empty()) return Refuse(Err, Refusal);
   std::string Failure = LockVariables(Os, Efivars, true, Err);
+  std::unique_ptr<HandOffStore> Variables;
+  if (Failure.empty()) Failure = OpenHandOffStore(Os, Esp, Efivars, &Variables);
   PendingStaging Pending;
-  if (Failure.empty()) Failure = ReadPendingStaging(Os, Efivars, &Pending);
-  if (Failure.empty() && Pending.Record.Exists) Failure = DeleteVariable(Os, Efivars, RecordFileName);
+  if (Failure.empty()) Failure = ReadPendingStaging(*Variables, &Pending);
+  if (Failure.empty() && Pending.Record.Exists) Failure = Variables->Delete(RecordFileName);
   if (!Failure.empty()) return Fail(Err, Failure);
   int Exit = ExitDone;
   if (Pending.Record.Exists) {
-    Out << "deleted the record " << Efivars.PathOf(RecordFileName) << "\n";
+    Out << "deleted the record " << Variables->PathOf(RecordFileName) << "\n";
     Exit = DeleteNamedFile(Os, Esp, Pending, Out, Err);
     // A staging taken back has no outcome to report.
     Failure = DeleteStagingState(Os, Chosen.State);

@@ -52,14 +52,16 @@ void CheckThisMachine(SystemCalls &Os, const Options &Chosen, uint64_t ImageSize
   }
   PendingStaging Previous;
   std::vector<Leftover> Leftovers;
+  std::unique_ptr<HandOffStore> Variables;
   Failure = LockVariables(Os, Efivars, false, Err);
-  if (Failure.empty()) Failure = ReadPendingStaging(Os, Efivars, &Previous);
+  if (Failure.empty()) Failure = OpenHandOffStore(Os, Esp, Efivars, &Variables);
+  if (Failure.empty()) Failure = ReadPendingStaging(*Variables, &Previous);
   if (Failure.empty()) Failure = FindLeftovers(Os, Esp, Previous.FileName, &Leftovers);
   if (!Failure.empty()) {
     Checks->Lines.push_back({"folders", Verdict::Fail, Failure, true});
     return;
   }
-  CheckMachine(Os, Esp, Efivars, ImageSize, Leftovers, Previous, Checks);
+  CheckMachine(Os, Esp, Efivars, *Variables, ImageSize, Leftovers, Previous, Checks);
 }
 
 }  // namespace

@@ -23,9 +23,9 @@ std::string RecordFault(const PendingStaging &Pending) {
 const std::string RecordFileName = VariableFileName(CAPSULE_RECORD_VARIABLE_ASCII);
 const std::string FlagFileName = VariableFileName(CAPSULE_FLAG_VARIABLE_ASCII);
 
-std::string ReadPendingStaging(SystemCalls &Os, const Folder &Efivars, PendingStaging *Pending) {
+std::string ReadPendingStaging(HandOffStore &Variables, PendingStaging *Pending) {
   *Pending = {};
-  std::string Failure = ReadVariable(Os, Efivars, RecordFileName, &Pending->Record);
+  std::string Failure = Variables.Read(RecordFileName, &Pending->Record);
   if (!Failure.empty() || !Pending->Record.Exists) return Failure;
   Pending->Verdict = JudgeRecord(Pending->Record.Data);
   Pending->Fault = RecordFault(*Pending);

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "tools/capsule_stage/variable_files.h"
+#include "tools/capsule_stage/hand_off_store.h"
 #include "tools/common/record_report.h"
 
 extern const std::string RecordFileName;  // "CapsuleUpdateDataHDD-" and the GUID
@@ -21,4 +21,4 @@ struct PendingStaging {
 };
 
 // Reads and judges the record; what fails is only the reading.
-std::string ReadPendingStaging(SystemCalls &Os, const Folder &Efivars, PendingStaging *Pending);
+std::string ReadPendingStaging(HandOffStore &Variables, PendingStaging *Pending);

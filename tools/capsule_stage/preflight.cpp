@@ -47,27 +47,11 @@ void CheckCapsules(SystemCalls &Os, const std::vector<std::string> &Paths, const
   }
 }
 
-CheckLine CheckEfivarsWritable(SystemCalls &Os, const Folder &Efivars) {
-  CheckLine Line{"efivarfs " + Efivars.Path, Verdict::Fail, "", true};
-  uint64_t Free = 0, Block = 0;
-  bool ReadOnly = false;
-  int Error = Os.MountState(Efivars.Handle.Fd, &Free, &Block, &ReadOnly);
-  if (Error != 0) {
-    Line.Reason = StepFailure("reading how it is mounted", Error);
-  } else if (ReadOnly) {
-    Line.Reason = "mounted read-only, as where the firmware offers no SetVariable at runtime: no record can be "
-                  "written from this system";
-  } else {
-    Line.Result = Verdict::Pass;
-    Line.Reason = "mounted writable";
-  }
-  return Line;
-}
-
-void CheckMachine(SystemCalls &Os, const Folder &Esp, const Folder &Efivars, uint64_t ImageSize,
-                  const std::vector<Leftover> &Leftovers, const PendingStaging &Previous, Preflight *Checks) {
+void CheckMachine(SystemCalls &Os, const Folder &Esp, const Folder &Efivars, const HandOffStore &Variables,
+                  uint64_t ImageSize, const std::vector<Leftover> &Leftovers, const PendingStaging &Previous,
+                  Preflight *Checks) {
   Checks->Lines.push_back(CheckFreeSpace(Os, Esp, ImageSize, Leftovers, Previous));
-  Checks->Lines.push_back(CheckEfivarsWritable(Os, Efivars));
+  Checks->Lines.push_back(Variables.Describe(Os));
   Checks->Lines.push_back(CheckDriverPresence(Os, Efivars));
 }
 

@@ -15,6 +15,7 @@
 #include "tools/capsule_stage/resource_table.h"
 #include "tools/capsule_stage/staged_files.h"
 
+class HandOffStore;
 struct PendingStaging;
 
 struct CheckOptions {
@@ -33,12 +34,11 @@ void CheckCapsules(SystemCalls &Os, const std::vector<std::string> &Paths, const
                    Preflight *Checks);
 
 // The machine's lines for a staging of ImageSize bytes, with the leftovers
-// that go first and the staging it replaces.
-void CheckMachine(SystemCalls &Os, const Folder &Esp, const Folder &Efivars, uint64_t ImageSize,
-                  const std::vector<Leftover> &Leftovers, const PendingStaging &Previous, Preflight *Checks);
-
-// A binding line: efivarfs must take writes, or no record can be written.
-CheckLine CheckEfivarsWritable(SystemCalls &Os, const Folder &Efivars);
+// that go first and the staging it replaces: the room on the ESP, where the
+// hand-off variables go and whether they can, and the driver.
+void CheckMachine(SystemCalls &Os, const Folder &Esp, const Folder &Efivars, const HandOffStore &Variables,
+                  uint64_t ImageSize, const std::vector<Leftover> &Leftovers, const PendingStaging &Previous,
+                  Preflight *Checks);
 
 // What the lines mean for a staging: a failure that --force goes past, when
 // Force is given, is said on Err as a warning; the refusal, when a failure

@@ -49,11 +49,11 @@ const std::vector<UINT8> FlagValue(sizeof(UINT64), 0);
 
 class Staging {
  public:
-  Staging(SystemCalls &Os, const Folder &Esp, const Folder &Efivars, const PendingStaging &Previous,
+  Staging(SystemCalls &Os, const Folder &Esp, HandOffStore &Variables, const PendingStaging &Previous,
           CapsuleSet &Capsules, const std::string &FileName)
       : Os(Os),
         Esp(Esp),
-        Efivars(Efivars),
+        Variables(Variables),
         Previous(Previous),
         Capsules(Capsules),
         Written(Os),
@@ -91,7 +91,7 @@ class Staging {
 
   SystemCalls &Os;
   const Folder &Esp;
-  const Folder &Efivars;
+  HandOffStore &Variables;
   const PendingStaging &Previous;
   CapsuleSet &Capsules;
   Descriptor Written;               // the image's file, open until it is in place
@@ -130,13 +130,13 @@ std::string Staging::WriteTemporaryFile() {
 
 std::string Staging::WriteFlag() {
   StoredVariable Flag;
-  std::string Failure = ReadVariable(Os, Efivars, FlagFileName, &Flag);
+  std::string Failure = Variables.Read(FlagFileName, &Flag);
   if (!Failure.empty()) return Failure;
   // As in the driver: some firmware rewrites its whole store on every write.
   if (Flag.Exists && Flag.Attributes == CAPSULE_VARIABLE_ATTRIBUTES && Flag.Data == FlagValue) return "";
   // Even a write that reports a failure may have stored it.
   FlagCreated = !Flag.Exists;
-  return WriteVariable(Os, Efivars, FlagFileName, FlagValue);
+  return Variables.Write(FlagFileName, FlagValue);
 }
 
 bool Staging::Find(const std::string &Name, struct stat *Found, std::string *Failure) {
@@ -155,7 +155,7 @@ bool Staging::PreviousRecordNamesReplacedFile(std::string *Failure) {
 std::string Staging::WithdrawRecordOfReplacedFile() {
   std::string Failure;
   if (!PreviousRecordNamesReplacedFile(&Failure)) return Failure;
-  Failure = DeleteVariable(Os, Efivars, RecordFileName);
+  Failure = Variables.Delete(RecordFileName);
   if (!Failure.empty()) return "withdrawing the record of the file to be replaced: " + Failure;
   Withdrawn = true;
   return "";
@@ -182,11 +182,11 @@ std::string Staging::PutFileInPlace() {
 }
 
 std::string Staging::CommitRecord() {
-  std::string Failure = WriteVariable(Os, Efivars, RecordFileName, Record);
+  std::string Failure = Variables.Write(RecordFileName, Record);
   if (Failure.empty()) return "";
   // A write may fail after the variable was stored; read back what holds.
   StoredVariable Stored;
-  std::string ReadBack = ReadVariable(Os, Efivars, RecordFileName, &Stored);
+  std::string ReadBack = Variables.Read(RecordFileName, &Stored);
   if (ReadBack.empty() && Stored.Exists && Stored.Data == Record) return "";
   RecordUnknown = !ReadBack.empty();
   return Failure;
@@ -228,7 +228,7 @@ void Staging::RemoveWritten(std::string *Message) {
     if (Error != 0 && Error != ENOENT) *Message += "; " + StepFailure("removing " + Esp.PathOf(Written), Error);
   }
   if (FlagCreated) {
-    std::string Failure = DeleteVariable(Os, Efivars, FlagFileName);
+    std::string Failure = Variables.Delete(FlagFileName);
     if (!Failure.empty()) *Message += "; " + Failure;
   }
 }
@@ -257,8 +257,12 @@ int Staging::Run(std::ostream &Out, std::ostream &Err) {
   }
   RecordWritten = true;
   Out << "staged " << Esp.PathOf(FileName) << ": " << Capsules.ImageSize << " bytes; the record "
-      << Efivars.PathOf(RecordFileName) << " names " << Name << "\n";
+      << Variables.PathOf(RecordFileName) << " names " << Name << "\n";
   if (!Left.empty()) Out << Left << "\n";
+  if (Variables.AtNextBoot()) {
+    Out << "U-Boot loads the record from its variable file at its next start; until then efivarfs shows the "
+           "variables as they were\n";
+  }
   // Committed: what fails from here on leaves the new staging pending.
   std::string DeleteFailure = DeletePreviousFile(Out);
   if (DeleteFailure.empty()) return ExitDone;
@@ -281,8 +285,8 @@ void Staging::DescribeDryRun(std::ostream &Out) {
     Out << "would withdraw the record first: it names " << Esp.PathOf(FileName) << ", which the new file replaces\n";
   }
   Out << "would write " << Esp.PathOf(FileName) << ": " << Capsules.ImageSize << " bytes\n";
-  PrintVariable(Out, Efivars.PathOf(FlagFileName), FlagValue);
-  PrintVariable(Out, Efivars.PathOf(RecordFileName), Record);
+  PrintVariable(Out, Variables.PathOf(FlagFileName), FlagValue);
+  PrintVariable(Out, Variables.PathOf(RecordFileName), Record);
   if (PreviousFileIsOtherStaging(&Failure)) {
     Out << "would delete the previous file " << Esp.PathOf(Previous.FileName) << "\n";
   }
@@ -319,9 +323,11 @@ int StageCapsules(SystemCalls &Os, const Options &Chosen, const std::vector<std:
   if (Refusal.empty()) Refusal = OpenPlaces(Os, Chosen, &Esp, &Efivars);
   if (!Refusal.empty()) return Refuse(Err, Refusal);
   std::string Failure = LockVariables(Os, Efivars, !Chosen.DryRun, Err);
+  std::unique_ptr<HandOffStore> Variables;
+  if (Failure.empty()) Failure = OpenHandOffStore(Os, Esp, Efivars, &Variables);
   if (!Failure.empty()) return Fail(Err, Failure);
   PendingStaging Previous;
-  Failure = ReadPendingStaging(Os, Efivars, &Previous);
+  Failure = ReadPendingStaging(*Variables, &Previous);
   std::vector<Leftover> Leftovers;
   if (Failure.empty()) Failure = FindLeftovers(Os, Esp, Previous.FileName, &Leftovers);
   CapsuleResults ResultsBefore;
@@ -329,12 +335,12 @@ int StageCapsules(SystemCalls &Os, const Options &Chosen, const std::vector<std:
   if (!Failure.empty()) return Fail(Err, Failure);
   Preflight Checks;
   CheckCapsules(Os, Capsules, {Chosen.Certificate, Chosen.Sysfs}, &Checks);
-  CheckMachine(Os, Esp, Efivars, Set.ImageSize, Leftovers, Previous, &Checks);
+  CheckMachine(Os, Esp, Efivars, *Variables, Set.ImageSize, Leftovers, Previous, &Checks);
   Refusal = JudgeChecks(Checks.Lines, Chosen.Force, Err);
   if (Refusal.empty()) Refusal = CheckUnchanged(Os, Set);
   if (!Refusal.empty()) return Refuse(Err, Refusal);
   std::string FileName = CapsuleFileNameNow(Os);
-  Staging Run(Os, Esp, Efivars, Previous, Set, FileName);
+  Staging Run(Os, Esp, *Variables, Previous, Set, FileName);
   if (Chosen.DryRun) {
     for (const Leftover &File : Leftovers) Out << DescribeLeftover(Esp, File, "would remove") << "\n";
     Run.DescribeDryRun(Out);

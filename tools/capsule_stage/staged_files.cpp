@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "include/capsule_file_store/formats.h"
+#include "tools/capsule_stage/uboot_variable_file.h"
 
 namespace {
 
@@ -68,6 +69,10 @@ std::string FindLeftovers(SystemCalls &Os, const Folder &Esp, const std::string 
       if (!IsStagedFile(Os, Esp, Name, Temporary, &Found, &Failure)) continue;
       if (!Temporary && Keeps && SameFile(Found, Kept)) continue;
       Leftovers->push_back({Name, static_cast<uint64_t>(Found.st_blocks) * 512, Temporary});
+    }
+    // The new variable file of an interrupted change of U-Boot's.
+    if (Name == UbootVariableTemporaryName && Os.StatAt(Esp.Handle.Fd, Name, &Found) == 0 && S_ISREG(Found.st_mode)) {
+      Leftovers->push_back({Name, static_cast<uint64_t>(Found.st_blocks) * 512, true});
     }
     if (!Failure.empty()) return Failure;
   }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // The files a staging writes in the ESP's root, which are the only files
 // capsule-stage ever deletes: "BIOS_hhmmss.cap", named as the driver names
-// its file, and "BIOS_hhmmss.tmp" while the image is written. Whatever else
+// its file, and "BIOS_hhmmss.tmp" while the image is written (and, where the
+// record goes into U-Boot's variable file, "ubootefi.tmp" while that is). Whatever else
 // a record names is never deleted, and neither is anything that is not a
 // regular file.
 #pragma once

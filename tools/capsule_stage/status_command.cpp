@@ -59,17 +59,17 @@ void ReportLeftovers(SystemCalls &Os, const Folder &Esp, const PendingStaging &P
   Report->Json.Json("leftovers", JsonArray(Items));
 }
 
-void ReportRecord(const Folder &Efivars, const PendingStaging &Pending, StatusReport *Report) {
+void ReportRecord(const HandOffStore &Variables, const PendingStaging &Pending, StatusReport *Report) {
   if (!Pending.Record.Exists) {
     Report->Json.Null("record");
     return;
   }
-  Report->Lines.push_back("record: " + Efivars.PathOf(RecordFileName) + ", attributes " +
+  Report->Lines.push_back("record: " + Variables.PathOf(RecordFileName) + ", attributes " +
                           HexNumber(Pending.Record.Attributes, 8) + ", " +
                           CountOf(Pending.Record.Data.size(), "byte") + " of data");
   for (const std::string &Line : DescribeRecord(Pending.Record.Data)) Report->Lines.push_back("  " + Line);
   JsonObject Record;
-  Record.Text("path", Efivars.PathOf(RecordFileName))
+  Record.Text("path", Variables.PathOf(RecordFileName))
       .Number("attributes", Pending.Record.Attributes)
       .Number("size", Pending.Record.Data.size())
       .TextOrNull("name", Pending.Verdict.Name);
@@ -124,15 +124,15 @@ void ReportFile(SystemCalls &Os, const Folder &Esp, const PendingStaging &Pendin
   }
 }
 
-void ReportStaging(SystemCalls &Os, const Folder &Esp, const Folder &Efivars, const PendingStaging &Pending,
+void ReportStaging(SystemCalls &Os, const Folder &Esp, const HandOffStore &Variables, const PendingStaging &Pending,
                    StatusReport *Report) {
   ReportLeftovers(Os, Esp, Pending, Report);
   if (!Pending.Record.Exists) {
     Report->Json.Null("record").Null("file");
-    Report->Lines.push_back("staging: none pending (no " + Efivars.PathOf(RecordFileName) + ")");
+    Report->Lines.push_back("staging: none pending (no " + Variables.PathOf(RecordFileName) + ")");
     return;
   }
-  ReportRecord(Efivars, Pending, Report);
+  ReportRecord(Variables, Pending, Report);
   if (!Pending.Fault.empty()) {
     Report->Json.Null("file");
     Report->Broken(Pending.Fault);
@@ -236,10 +236,12 @@ int ShowStatus(SystemCalls &Os, const Options &Chosen, std::ostream &Out, std::o
   if (!Refusal.empty()) return Refuse(Err, Refusal);
   StatusReport Report;
   std::string Failure = LockVariables(Os, Efivars, false, Err);
+  std::unique_ptr<HandOffStore> Variables;
+  if (Failure.empty()) Failure = OpenHandOffStore(Os, Esp, Efivars, &Variables);
   PendingStaging Pending;
-  if (Failure.empty()) Failure = ReadPendingStaging(Os, Efivars, &Pending);
+  if (Failure.empty()) Failure = ReadPendingStaging(*Variables, &Pending);
   if (Failure.empty()) {
-    ReportStaging(Os, Esp, Efivars, Pending, &Report);
+    ReportStaging(Os, Esp, *Variables, Pending, &Report);
   } else {
     Report.Json.Json("leftovers", "[]").Null("record").Null("file");
     Report.Broken(Failure);
