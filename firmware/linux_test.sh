@@ -43,10 +43,9 @@ boot_limit=40  # seconds; Linux boots in a few
 # x86-64 Linux calls SetVirtualAddressMap, which U-Boot 2023.01 refuses while
 # the driver's runtime region is there, and goes on without runtime services:
 # no efivarfs. linux-stage, linux-results and linux-cuts stage from Linux,
-# which needs capsule-stage to stage through U-Boot's variable file where
-# efivarfs is read-only or missing (linux-results also needs its status to
-# report the capsules' results); they run when named.
-declare -A scenarios=([aarch64]="linux-status linux-efibootmgr" [x86_64]="linux-no-runtime")
+# where efivarfs is read-only: through U-Boot's variable file.
+declare -A scenarios=([aarch64]="linux-status linux-efibootmgr linux-stage linux-results linux-cuts"
+                      [x86_64]="linux-no-runtime")
 
 passed=0
 failed=0
@@ -249,16 +248,27 @@ recorded_bytes() {
 # --- Scenarios -------------------------------------------------------------------
 
 # Boot 1: the driver stages the set and Linux's capsule-stage status reports
-# it as the host's does on the same bytes; boot 2 retrieves it.
+# it as the host's does on the same bytes, and check finds the driver and
+# the path a staging from Linux would take; boot 2 retrieves it.
 run_linux_status() {
+  make_staged_capsules
   boot 1
   count_consumer_checks 1
   check_linux_ran
   copy_staging_out
   local efivars=/sys/firmware/efi/efivars
   check "capsule-stage status in Linux: a sound staging pending (exit 0)" command_exits "capsule-stage status" 0
-  "$capsule_stage" status --esp "$dir/host-esp" --force --efivars "$dir/host-efivars" 2>&1 |
-    sed "s|$dir/host-esp|/boot/efi|g; s|$dir/host-efivars|$efivars|g" >"$dir/host-status.txt" || true
+  check "capsule-stage check finds the driver's revision variable" eval \
+    'command_output "capsule-stage check /boot/efi/CAPSULES/FMP.CAP" |
+       grep -qx "pass  driver: CapsuleFileStore.efi revision 0x1004 started in this boot"'
+  check "capsule-stage check finds efivarfs read-only and stages through U-Boot's variable file" eval \
+    'command_output "capsule-stage check /boot/efi/CAPSULES/FMP.CAP" |
+       grep -q "^pass  variables /boot/efi/ubootefi.var: efivarfs is read-only, so the record goes into"'
+  # Under U-Boot efivarfs is read-only, so Linux reads the record from
+  # U-Boot's variable file, which holds the same bytes.
+  "$capsule_stage" status --esp "$dir/host-esp" --force --efivars "$dir/host-efivars" --state "$dir/no-state" 2>&1 |
+    sed "s|$dir/host-esp|/boot/efi|g; s|$dir/host-efivars/CapsuleUpdateDataHDD-[-0-9a-f]*|/boot/efi/ubootefi.var (CapsuleUpdateDataHDD)|g" \
+      >"$dir/host-status.txt" || true
   command_output "capsule-stage status" >"$dir/linux-status.txt"
   check "its report is the host's capsule-stage status on the same bytes" cmp -s "$dir/linux-status.txt" "$dir/host-status.txt"
   check "the record in efivarfs byte for byte as the driver recorded it" eval \
@@ -375,8 +385,9 @@ run_linux_stage() {
   boot 1
   count_consumer_checks 1
   check_linux_ran
-  check "capsule-stage stage in Linux (exit 0)" command_exits "capsule-stage stage /boot/efi/CAPSULES/FMP.CAP /boot/efi/CAPSULES/TEST.CAP" 0
-  check "capsule-stage status in Linux: a sound staging pending (exit 0)" command_exits "capsule-stage status" 0
+  check "capsule-stage stage in Linux (exit 0)" command_exits "capsule-stage stage --state /boot/efi/STAGING.TXT /boot/efi/CAPSULES/FMP.CAP /boot/efi/CAPSULES/TEST.CAP" 0
+  check "capsule-stage status in Linux: a sound staging pending (exit 0)" \
+    command_exits "capsule-stage status --state /boot/efi/STAGING.TXT" 0
   copy_staging_out
   local files
   files=$(ls "$dir/host-esp")
@@ -426,7 +437,7 @@ run_linux_results() {
   boot 1
   count_consumer_checks 1
   check_linux_ran
-  check "capsule-stage stage in Linux (exit 0)" command_exits "capsule-stage stage /boot/efi/CAPSULES/FMP.CAP /boot/efi/CAPSULES/TEST.CAP" 0
+  check "capsule-stage stage in Linux (exit 0)" command_exits "capsule-stage stage --state /boot/efi/STAGING.TXT /boot/efi/CAPSULES/FMP.CAP /boot/efi/CAPSULES/TEST.CAP" 0
   boot 2
   count_consumer_checks 2
   check "U-Boot loads its variable file without complaint" uboot_loaded_its_variables 2
@@ -446,8 +457,8 @@ run_linux_results() {
     '[ "$(command_output "bytes_of $efivars/CapsuleLast-$report")" = "07 00 00 00 $(utf16_bytes Capsule0001)" ] &&
      [ "$(command_output "bytes_of $efivars/CapsuleMax-$report")" = "07 00 00 00 $(utf16_bytes CapsuleFFFF)" ]'
   check "capsule-stage status reports each capsule's result" eval \
-    'command_output "capsule-stage status" | grep -q "applied" &&
-     command_output "capsule-stage status" | grep -q "failed: EFI_INCOMPATIBLE_VERSION"'
+    'command_output "capsule-stage status --state /boot/efi/STAGING.TXT" | grep -q ": applied$" &&
+     command_output "capsule-stage status --state /boot/efi/STAGING.TXT" | grep -q ": failed: Incompatible Version$"'
 }
 
 # --- Cuts --------------------------------------------------------------------------
@@ -492,7 +503,7 @@ run_linux_cuts() {
   boot 1
   count_consumer_checks 1
   check_linux_ran
-  check "capsule-stage stage in Linux, not cut (exit 0)" command_exits "capsule-stage stage /boot/efi/CAPSULES/FMP.CAP /boot/efi/CAPSULES/TEST.CAP" 0
+  check "capsule-stage stage in Linux, not cut (exit 0)" command_exits "capsule-stage stage --state /boot/efi/STAGING.TXT /boot/efi/CAPSULES/FMP.CAP /boot/efi/CAPSULES/TEST.CAP" 0
   boot 2
   count_consumer_checks 2
   check "not cut, the next boot hands out the new set" eval '[ "$(cut_outcome)" = new ]'

@@ -5,14 +5,18 @@
 # they print.
 
 efivars=/sys/firmware/efi/efivars
+# The initramfs keeps nothing across a reboot; the ESP does.
+state=/boot/efi/STAGING.TXT
 global=8be4df61-93ca-11d2-aa0d-00e098032b8c
 
 # The bytes of a file, as hexadecimal pairs on one line.
 bytes_of() { echo $(od -A n -t x1 -v "$1"); }
 
-# The driver staged in this boot; the staging is judged from Linux.
+# The driver staged in this boot; the staging is judged from Linux, and
+# what a staging from Linux would find is checked.
 linux_status() {
   run capsule-stage status
+  run capsule-stage check /boot/efi/CAPSULES/FMP.CAP
   run bytes_of "$efivars/CapsuleUpdateDataHDD-711c703f-c285-4b10-a3b0-36ecbd3c8be2"
   run bytes_of "$efivars/CapsuleUpdateData-711c703f-c285-4b10-a3b0-36ecbd3c8be2"
 }
@@ -35,8 +39,8 @@ linux_efibootmgr() {
 # Linux stages two capsules, one made by mkeficapsule, where efivarfs is
 # read-only: through U-Boot's variable file.
 linux_stage() {
-  run capsule-stage stage /boot/efi/CAPSULES/FMP.CAP /boot/efi/CAPSULES/TEST.CAP
-  run capsule-stage status
+  run capsule-stage stage --state "$state" /boot/efi/CAPSULES/FMP.CAP /boot/efi/CAPSULES/TEST.CAP
+  run capsule-stage status --state "$state"
 }
 
 # Boot 1 stages as linux-stage does; in boot 2, after the retrieval, the
@@ -47,7 +51,7 @@ linux_results() {
     linux_stage
     return
   fi
-  run capsule-stage status
+  run capsule-stage status --state "$state"
   for variable in Capsule0000 Capsule0001 CapsuleLast CapsuleMax; do
     run bytes_of "$efivars/$variable-$report"
   done
@@ -60,7 +64,7 @@ linux_cuts() {
   cut=$(sed -n 's/.*\bcut=\([^ ]*\).*/\1/p' /proc/cmdline)
   [ -z "$cut" ] || (sleep "$cut"; kill -STOP $(pidof capsule-stage) 2>/dev/null; echo "CUT") &
   echo "TIME start $(cut -d " " -f 1 /proc/uptime)"
-  run capsule-stage stage /boot/efi/CAPSULES/FMP.CAP /boot/efi/CAPSULES/TEST.CAP
+  run capsule-stage stage --state "$state" /boot/efi/CAPSULES/FMP.CAP /boot/efi/CAPSULES/TEST.CAP
   echo "TIME end $(cut -d " " -f 1 /proc/uptime)"
   [ -z "$cut" ] || sleep 1000
 }
