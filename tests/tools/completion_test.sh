@@ -35,9 +35,12 @@ completes "--explain --efibootmgr" devpath --e
 completes "--json" devpath --j
 completes "--record" capsule-file --r
 completes "stage status" capsule-stage st
-completes "cancel" capsule-stage c
+completes "check cancel" capsule-stage c
 completes "--dry-run" capsule-stage stage --d
 completes "" capsule-stage status --d
 completes "--esp --efivars" capsule-stage cancel --e
+completes "--certificate" capsule-stage check --c
+completes "--json" capsule-stage status --j
+completes "" capsule-stage cancel --j
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
