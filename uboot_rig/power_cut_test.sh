@@ -11,7 +11,8 @@
 # timer on AArch64). The disk uses cache=directsync, so every write QEMU
 # acknowledged is in the image when it dies.
 #
-# Each story (uboot_rig/power_cut_consumer/cut_stories.h) runs from one fresh
+# Each story (uboot_rig/power_cut_consumer/cut_stories.h, which the host
+# helper rig-tables prints) runs from one fresh
 # disk: an earlier boot commits the story's previous set where it has one;
 # a clean run of the boot at risk measures its calls and the rewrites of
 # U-Boot's variable file; then every cut starts again from the disk the
@@ -49,79 +50,42 @@ work=$build/power-cuts
 jobs=${POWER_CUT_JOBS:-$(($(nproc) < 6 ? $(nproc) : 6))}
 boot_limit=30  # seconds; a boot takes about one
 
-stories=(first-staging next-day-same-name next-day-same-name-same-sizes next-day-new-name one-boot-twice
-         one-boot-twice-same-sizes)
-
-esp_offset=$((2048 * 512))
-esp_kib=$((30 * 1024))
+esp_offset=$((first_sector * 512))
+disk_cache=directsync
+# The consumer stops the CPU at a cut, and the host then kills QEMU.
+stopped='^(HALT|CUT )'
 
 # --- Disks and boots ---------------------------------------------------------
 
-make_disk() {  # make_disk IMAGE: one GPT disk with an EFI system partition holding the boot files
-  local image=$1 volume="$1@@$esp_offset"
-  truncate -s 32M "$image"
-  sfdisk --quiet "$image" <<<$'label: gpt\nstart=2048, size=30MiB, type=U, name="EFI system"'
-  mkfs.fat --offset 2048 -n ESP "$image" "$esp_kib" >/dev/null 2>&1
-  mmd -i "$volume" ::/EFI ::/EFI/BOOT
-  mcopy -i "$volume" "$build/PowerCutConsumer.efi" "::/EFI/BOOT/$boot_file"
-  mcopy -i "$volume" "$build/CapsuleFileStore.efi" ::/CapsuleFileStore.efi
+# The hook of make_disks: the consumer and the driver, nothing else.
+put_boot_files() { put_consumer "$1" PowerCutConsumer.efi; }  # put_boot_files VOLUME
+
+# The boots that follow run on IMAGE alone.
+use_disk() {  # use_disk IMAGE
+  machine=$qemu_machine console_input= drive_options=()
+  attach_disk "$1" off virtio 0
 }
 
-# Boots IMAGE with the consumer's plan until QEMU exits, or kills it once the
-# serial log shows that the CPU stopped for a cut. Sets boot_end to exited,
-# cut, failed or hung.
-boot() {  # boot IMAGE PLAN LOG [QEMU OPTION...]
-  local image=$1 plan=$2 log=$3
-  shift 3
-  : >"$log"
-  "$qemu_system" -machine "$qemu_machine" "${qemu_options[@]}" -fw_cfg "name=opt/capsule-cut-plan,string=$plan" \
-    -drive "if=virtio,format=raw,file=$image,cache=directsync" "$@" </dev/null >"$log" 2>"$log.qemu" &
-  local pid=$! polls=0
-  while kill -0 "$pid" 2>/dev/null; do
-    if grep -qE '^(HALT|CUT )' "$log"; then
-      kill -KILL "$pid"
-      wait "$pid" 2>/dev/null || true
-      boot_end=cut
-      return
-    fi
-    if [ "$polls" -ge $((boot_limit * 50)) ]; then
-      kill -KILL "$pid"
-      wait "$pid" 2>/dev/null || true
-      boot_end=hung
-      return
-    fi
-    sleep 0.02
-    polls=$((polls + 1))
-  done
-  if wait "$pid"; then boot_end=exited; else boot_end=failed; fi
+# Boots the disk of use_disk with the consumer's PLAN as boot NAME, until
+# QEMU exits or the consumer stops the CPU for a cut.
+boot_with_plan() {  # boot_with_plan NAME PLAN [QEMU OPTION...]
+  local name=$1 plan=$2
+  shift 2
+  boot "$name" "$stopped" -fw_cfg "name=opt/capsule-cut-plan,string=$plan" "$@"
 }
 
-consumer_lines() { tr -d '\r' <"$1" | sed -n '/^CapsuleFileStore power-cut consumer$/,$p'; }
-
-boot_sector_field() {  # boot_sector_field IMAGE OFFSET BYTES: a little-endian number of the ESP's boot sector
-  od -An -tu"$3" -j$((esp_offset + $2)) -N"$3" "$1" | tr -d ' '
-}
+consumer_lines() { tr -d '\r' <"$1" | sed -n '/^CapsuleFileStore power-cut consumer$/,$p'; }  # consumer_lines LOG
 
 # Writes of the disk that reach the first cluster of U-Boot's variable file,
 # from a trace of QEMU's block writes: one per rewrite of the file.
 variable_file_rewrites() {  # variable_file_rewrites IMAGE TRACE
-  local image=$1 trace=$2 cluster
+  local image=$1 trace=$2 cluster offset
   cluster=$(mshowfat -i "$image@@$esp_offset" ::/ubootefi.var 2>/dev/null | sed -n 's/.*<\([0-9]*\).*/\1/p')
   if [ -z "$cluster" ]; then
     echo 0
     return
   fi
-  # The FAT boot sector: bytes per sector, sectors per cluster, reserved
-  # sectors, FAT copies, root directory entries, sectors per FAT.
-  local sector cluster_sectors reserved fats roots fat_sectors
-  sector=$(boot_sector_field "$image" 11 2)
-  cluster_sectors=$(boot_sector_field "$image" 13 1)
-  reserved=$(boot_sector_field "$image" 14 2)
-  fats=$(boot_sector_field "$image" 16 1)
-  roots=$(boot_sector_field "$image" 17 2)
-  fat_sectors=$(boot_sector_field "$image" 22 2)
-  local data=$((reserved + fats * fat_sectors + (roots * 32 + sector - 1) / sector))
-  local offset=$((esp_offset + (data + (cluster - 2) * cluster_sectors) * sector))
+  offset=$("$fat_cluster_offset" "$image" "$esp_offset" "$cluster")
   awk -v at="$offset" '/blk_co_pwritev/ {
       for (i = 1; i < NF; i++) { if ($i == "offset") start = $(i + 1); if ($i == "bytes") size = $(i + 1) }
       if (start <= at && at < start + size) n++
@@ -181,11 +145,12 @@ run_cut() {  # run_cut STORY_DIR NAME CALL [TICKS]
   local dir=$story_dir/cut-$call${ticks:+-$ticks}
   mkdir -p "$dir"
   cp --sparse=always "$story_dir/earlier.img" "$dir/disk.img"
-  boot "$dir/disk.img" "$story at-risk $call $ticks" "$dir/at-risk.log"
+  use_disk "$dir/disk.img"
+  boot_with_plan at-risk "$story at-risk $call $ticks"
   local stop inside=no
-  stop=$(consumer_lines "$dir/at-risk.log" | grep -E '^(HALT|CUT )' | head -n 1 || true)
-  if [ "$boot_end" != cut ]; then
-    echo "wrong the boot at risk ended $boot_end without the cut" >"$dir/verdict"
+  stop=$(consumer_lines "$dir/at-risk.log" | grep -E "$stopped" | head -n 1 || true)
+  if [ "${boot_end[at-risk]}" != stopped ]; then
+    echo "wrong the boot at risk ended ${boot_end[at-risk]} without the cut" >"$dir/verdict"
     return
   fi
   if [ "$stop" != HALT ] && [ "$stop" != "CUT timer" ]; then
@@ -195,7 +160,7 @@ run_cut() {  # run_cut STORY_DIR NAME CALL [TICKS]
   [ "$stop" = HALT ] || inside=yes
   cp --sparse=always "$dir/disk.img" "$dir/after-cut.img"
   note_damage "$dir"
-  boot "$dir/disk.img" "$story retrieval" "$dir/retrieval.log"
+  boot_with_plan retrieval "$story retrieval"
   local lines outcome record allowed
   lines=$(consumer_lines "$dir/retrieval.log")
   outcome=$(sed -n 's/^OUTCOME //p' <<<"$lines")
@@ -203,8 +168,8 @@ run_cut() {  # run_cut STORY_DIR NAME CALL [TICKS]
   allowed=$(allowed_outcomes "$call" "$inside")
   local word=${outcome%% *} where="${stop,,} in call $call (${call_names[$call]})"
   [ "$inside" = yes ] || where="after call $call (${call_names[$call]})"
-  if [ "$boot_end" != exited ] || [ -z "$outcome" ]; then
-    echo "wrong $where: the retrieval ended $boot_end without an outcome" >"$dir/verdict"
+  if [ "${boot_end[retrieval]}" != exited ] || [ -z "$outcome" ]; then
+    echo "wrong $where: the retrieval ended ${boot_end[retrieval]} without an outcome" >"$dir/verdict"
   elif [ "$record" != gone ]; then
     echo "wrong $where: $outcome, and the record is left" >"$dir/verdict"
   elif [[ " $allowed " != *" $word "* ]]; then
@@ -224,7 +189,7 @@ note_damage() {  # note_damage DIR
     "$uboot_variable" "$dir/ubootefi.var" CapsuleUpdateDataHDD /dev/null 2>/dev/null || status=$?
     [ "$status" -ne 1 ] || variables=unreadable
   fi
-  dd if="$dir/after-cut.img" of="$dir/esp.img" bs=1K skip=$((esp_offset / 1024)) count="$esp_kib" status=none
+  dd if="$dir/after-cut.img" of="$dir/esp.img" bs=1K skip=$((esp_offset / 1024)) count="$partition_kib" status=none
   local report fat=clean
   if ! report=$(fsck.fat -n "$dir/esp.img" 2>&1); then
     # fsck.fat's findings without its banner, summary and blank lines.
@@ -243,14 +208,17 @@ calibrate_story() {  # calibrate_story NAME
   local story=$1 dir=$work/$1
   rm -rf "$dir"
   mkdir -p "$dir"
-  make_disk "$dir/earlier.img"
-  boot "$dir/earlier.img" "$story earlier" "$dir/earlier.log" -trace enable=blk_co_pwritev -D "$dir/earlier.trace"
+  make_disks esp
+  mv "$dir/disk0.img" "$dir/earlier.img"
+  use_disk "$dir/earlier.img"
+  boot_with_plan earlier "$story earlier" -trace enable=blk_co_pwritev -D "$dir/earlier.trace"
   cp --sparse=always "$dir/earlier.img" "$dir/clean.img"
-  boot "$dir/clean.img" "$story at-risk" "$dir/clean.log" -trace enable=blk_co_pwritev -D "$dir/clean.trace"
+  use_disk "$dir/clean.img"
+  boot_with_plan clean "$story at-risk" -trace enable=blk_co_pwritev -D "$dir/clean.trace"
   local rewrites
   rewrites="$(variable_file_rewrites "$dir/earlier.img" "$dir/earlier.trace")"
   rewrites+=" $(variable_file_rewrites "$dir/clean.img" "$dir/clean.trace")"
-  boot "$dir/clean.img" "$story retrieval" "$dir/clean-retrieval.log"
+  boot_with_plan clean-retrieval "$story retrieval"
   local failures
   failures=$({ consumer_lines "$dir/earlier.log"; consumer_lines "$dir/clean.log"; } |
              grep -E '^DONE ' | grep -vc ' EFI_SUCCESS ' || true)
@@ -280,6 +248,8 @@ story_cuts() {  # story_cuts NAME
 }
 
 build_host_tools
+mapfile -t stories < <("$rig_tables" stories)
+[ ${#stories[@]} -gt 0 ] || { echo "rig-tables printed no power-cut story" >&2; exit 1; }
 start=$(date +%s)
 for story in "${stories[@]}"; do calibrate_story "$story" & done
 calibration_failed=0

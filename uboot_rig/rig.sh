@@ -267,6 +267,7 @@ boot() {  # boot NAME [PATTERN [QEMU_OPTION...]]
   local log=$dir/$name.log start status=0 end=exited
   start=$(date +%s%N)
   printf '%s' "$console_input" >"$dir/$name.input"
+  : >"$log"  # before QEMU, which opens it in the background, so that it is there to read
   "$qemu_system" -machine "$machine" "${qemu_options[@]}" "${drive_options[@]}" "$@" \
     <"$dir/$name.input" >"$log" 2>"$dir/$name.qemu" &
   local qemu=$! deadline=$((SECONDS + boot_limit))
