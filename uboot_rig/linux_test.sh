@@ -12,16 +12,21 @@
 # they print and reboots through U-Boot's ResetSystem; the host checks the
 # console and the disk, and a later boot retrieves as in uboot_test.sh.
 #
+# The linux-* rows of uboot_rig/test_consumer/scenarios.h, which the host
+# helper rig-tables prints, are these scenarios and the processors each runs
+# on; each is a function run_NAME below.
+#
 # Usage: uboot_rig/linux_test.sh [--arch aarch64|x86_64] [BUILD_DIR] [SCENARIO...]
 #   BUILD_DIR holds the firmware build of that processor (build/firmware-aarch64
 #   for aarch64, the default); the Linux goes to build/linux-ARCH/
-#   (uboot_rig/linux/make_linux.sh). No SCENARIO runs those of the test command.
-# Each scenario's disk and serial logs stay in BUILD_DIR/scenarios/NAME/. Every
-# result line begins with the processor; the last reads
+#   (uboot_rig/linux/make_linux.sh). No SCENARIO runs every one of the processor's.
+# Each scenario's disk, serial logs and verdict stay in BUILD_DIR/scenarios/NAME/.
+# On aarch64 every result line begins with "aarch64"; the last reads
 # "All ARCH linux scenarios: N passed, M failed"; the exit status is 0 only
 # when M is 0.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/usage.sh
 source uboot_rig/rig.sh
 
 architecture=aarch64
@@ -39,43 +44,39 @@ shift || true
 linux=build/linux-$architecture
 boot_limit=40  # seconds; Linux boots in a few
 
-# The scenarios of the test command, each a function run_NAME below. On
-# x86-64 Linux calls SetVirtualAddressMap, which U-Boot 2023.01 refuses while
-# the driver's runtime region is there, and goes on without runtime services:
-# no efivarfs. linux-stage, linux-results and linux-cuts stage from Linux,
-# where efivarfs is read-only: through U-Boot's variable file.
-declare -A scenarios=([aarch64]="linux-status linux-efibootmgr linux-stage linux-results linux-cuts"
-                      [x86_64]="linux-no-runtime")
-
-passed=0
-failed=0
 
 # --- The disk ----------------------------------------------------------------
 
 # One virtio disk with a GPT and one EFI system partition, whose unique GUID
-# is fixed so that the boot options built for it name it.
+# is fixed so that the boot options built for it name it. The disk is written
+# through to the image, so that what QEMU acknowledged is there and nothing
+# else when a boot is killed, as a power cut would stop the machine.
+partition_kib=$((80 * 1024))
 esp_uuid=5A1E7A0D-4C11-4E5B-9D2A-6C1F0E3B8A10
-esp_sectors=$((80 * 1024 * 2))
-esp_text="VenHw(e61d73b9-a384-4acc-aeab-82e828f3628b)/VenHw(63293792-adf5-9325-b99f-4e0e455c1b1e,00)/HD(1,GPT,$esp_uuid,0x800,$(printf '0x%x' "$esp_sectors"))"
+disk_cache=directsync
+esp_sectors=$((partition_kib * 2))
+esp_text="VenHw(e61d73b9-a384-4acc-aeab-82e828f3628b)/VenHw(63293792-adf5-9325-b99f-4e0e455c1b1e,00)/HD(1,GPT,$esp_uuid,0x$(printf %x "$first_sector"),$(printf '0x%x' "$esp_sectors"))"
 initrd_media='VenMedia(5568e427-68fc-4f3d-ac74-ca555231cc68)'
 global_guid=8be4df61-93ca-11d2-aa0d-00e098032b8c
 
-make_disk() {
-  disk=$dir/disk.img
-  esp="$disk@@$((2048 * 512))"
-  truncate -s $(((esp_sectors + 4096) * 512)) "$disk"
-  sfdisk --quiet "$disk" <<<$'label: gpt\n'"start=2048, size=$esp_sectors, type=U, uuid=$esp_uuid, name=\"EFI system\""
-  local output
-  output=$(mkfs.fat --offset 2048 -n ESP "$disk" $((esp_sectors / 2)) 2>&1) || { echo "$output" >&2; return 1; }
-  mmd -i "$esp" ::/EFI ::/EFI/BOOT
-  mcopy -i "$esp" "$build/TestConsumer.efi" "::/EFI/BOOT/$boot_file"
-  mcopy -i "$esp" "$build/CapsuleFileStore.efi" ::/CapsuleFileStore.efi
-  mcopy -i "$esp" "$linux/vmlinuz" ::/vmlinuz
-  mcopy -i "$esp" "$linux/initrd.img" ::/initrd.img
-  mcopy -i "$esp" "$linux/boot.scr" ::/boot.scr
-  printf '%s\n' "$scenario" | mcopy -i "$esp" - ::/SCENARIO.TXT
+# The hook of make_disks: the test consumer, the driver and the scenario's
+# name, then Linux, U-Boot's boot script and its variable file with the boot
+# options.
+put_boot_files() {  # put_boot_files VOLUME
+  put_consumer "$1" TestConsumer.efi
+  printf '%s\n' "$scenario" | mcopy -i "$1" - ::/SCENARIO.TXT
+  mcopy -i "$1" "$linux/vmlinuz" ::/vmlinuz
+  mcopy -i "$1" "$linux/initrd.img" ::/initrd.img
+  mcopy -i "$1" "$linux/boot.scr" ::/boot.scr
   make_boot_options
-  mcopy -i "$esp" "$dir/ubootefi.var" ::/ubootefi.var
+  mcopy -i "$1" "$dir/ubootefi.var" ::/ubootefi.var
+}
+
+# Sets disk (the image) and esp (its volume) for the scenario's commands.
+make_disk() {
+  make_disks esp
+  esp=${volumes[$esp_volume]}
+  disk=${esp%@@*}
 }
 
 # U-Boot's boot script: the platform stand-in, then the boot manager. U-Boot
@@ -131,63 +132,13 @@ make_boot_options() {
   load_option 0001 "Debian GNU/Linux" "$esp_text/\\vmlinuz,$initrd_media/$esp_text/\\initrd.img" \
     "$kernel_arguments loglevel=${LINUX_LOGLEVEL:-1} panic=-1 scenario=$scenario${linux_arguments:+ $linux_arguments}"
   load_option 0002 "Platform stand-in" "$esp_text/\\EFI\\BOOT\\$boot_file"
-  load_option 0003 "Platform stand-in, short form" "HD(1,GPT,$esp_uuid,0x800,$(printf '0x%x' "$esp_sectors"))/\\EFI\\BOOT\\$boot_file"
+  load_option 0003 "Platform stand-in, short form" "${esp_text##*/}/\\EFI\\BOOT\\$boot_file"
   printf '\x01\0' >"$dir/options/BootOrder.bin"
   put_global_variable BootOrder "$dir/options/BootOrder.bin"
   # U-Boot adds it at its first start and writes it with the next change.
   printf 'en-US\0' >"$dir/options/PlatformLang.bin"
   put_global_variable PlatformLang "$dir/options/PlatformLang.bin"
   "$host_build/tools/uboot-variable" --write "$dir/ubootefi.var" "$dir"/options/*-"$global_guid"
-}
-
-# --- Boots -------------------------------------------------------------------
-
-# Runs QEMU for boot N until the machine resets or powers off, or, with a
-# PATTERN, until a console line matches it, when QEMU is killed, as a power
-# cut would stop the machine. The disk is written through to the image, so
-# that what QEMU acknowledged is there and nothing else.
-boot() {  # boot N [PATTERN]
-  boot_number=$1
-  local log=$dir/boot$1.log start status=0 pattern=${2:-}
-  start=$(date +%s%N)
-  "$qemu_system" -machine "$qemu_machine" "${qemu_options[@]}" \
-    -drive "if=virtio,format=raw,cache=directsync,file=$disk" </dev/null >"$log" 2>"$dir/qemu$1.log" &
-  local qemu=$! deadline=$((SECONDS + boot_limit))
-  while kill -0 "$qemu" 2>/dev/null; do
-    if [ -n "$pattern" ] && [ -f "$log" ] && tr -d '\r' <"$log" | grep -qE "$pattern"; then
-      kill -KILL "$qemu"
-      break
-    fi
-    if [ "$SECONDS" -ge "$deadline" ]; then
-      echo "  $architecture $scenario: boot $1 did not end within ${boot_limit}s; serial log: $log"
-      kill -KILL "$qemu"
-      break
-    fi
-    sleep 0.02
-  done
-  wait "$qemu" 2>/dev/null || status=$?
-  local tenths=$((($(date +%s%N) - start) / 100000000))
-  boot_seconds[$1]="$((tenths / 10)).$((tenths % 10))"
-  [ "$status" -eq 0 ] || [ -n "$pattern" ] || echo "  $architecture $scenario: QEMU ended with status $status in boot $1; serial log: $log"
-}
-
-# The lines of boot N without carriage returns.
-boot_lines() { tr -d '\r' <"$dir/boot$1.log"; }
-
-# Counts the test consumer's checks of boot N into the host's tally: each
-# FAIL, and a missing closing count, is one failure.
-count_consumer_checks() {
-  local lines summary
-  lines=$(boot_lines "$1" | sed -n '/^CapsuleFileStore test consumer$/,/^[0-9]* passed, [0-9]* failed$/p')
-  grep -E '^FAIL ' <<<"$lines" | sed "s/^/  $architecture $scenario boot $1: /" || true
-  summary=$(tail -n 1 <<<"$lines")
-  if [[ ! $summary =~ ^([0-9]+)\ passed,\ ([0-9]+)\ failed$ ]]; then
-    echo "  $architecture $scenario boot $1: the test consumer printed no closing count; serial log: $dir/boot$1.log"
-    consumer_failed=$((consumer_failed + 1))
-    return
-  fi
-  consumer_passed=$((consumer_passed + BASH_REMATCH[1]))
-  consumer_failed=$((consumer_failed + BASH_REMATCH[2]))
 }
 
 # --- What Linux printed --------------------------------------------------------
@@ -240,20 +191,20 @@ copy_staging_out() {
 
 bytes_of() { echo $(od -A n -t x1 -v "$1"); }  # as scenario_commands.sh prints them
 
-# The record the driver printed in boot 1 (its RECORD lines), as bytes_of prints them.
+# The record the driver printed in boot boot1 (its RECORD lines), as bytes_of prints them.
 recorded_bytes() {
-  boot_lines 1 | sed -n 's/^RECORD //p' | tr 'A-F' 'a-f' | paste -sd ' '
+  boot_lines boot1 | sed -n 's/^RECORD //p' | tr 'A-F' 'a-f' | paste -sd ' '
 }
 
 # --- Scenarios -------------------------------------------------------------------
 
 # Boot 1: the driver stages the set and Linux's capsule-stage status reports
 # it as the host's does on the same bytes, and check finds the driver and
-# the path a staging from Linux would take; boot 2 retrieves it.
+# the path a staging from Linux would take; boot boot2 retrieves it.
 run_linux_status() {
   make_staged_capsules
-  boot 1
-  count_consumer_checks 1
+  boot boot1
+  count_consumer_checks boot1
   check_linux_ran
   copy_staging_out
   local efivars=/sys/firmware/efi/efivars
@@ -275,26 +226,26 @@ run_linux_status() {
     '[ "$(command_output "bytes_of $efivars/CapsuleUpdateDataHDD-711c703f-c285-4b10-a3b0-36ecbd3c8be2")" = "07 00 00 00 $(recorded_bytes)" ]'
   check "CapsuleUpdateData in efivarfs: attributes 7, 8 zero bytes" eval \
     '[ "$(command_output "bytes_of $efivars/CapsuleUpdateData-711c703f-c285-4b10-a3b0-36ecbd3c8be2")" = "07 00 00 00 00 00 00 00 00 00 00 00" ]'
-  boot 2
-  count_consumer_checks 2
+  boot boot2
+  count_consumer_checks boot2
   copy_staging_out
   check "no capsule file left, the record gone" eval '[ -z "$(ls "$dir/host-esp")" ] && [ ! -e "$dir/CapsuleUpdateDataHDD.bin" ] || false'
 }
 
-# x86-64, boot 1: the driver stages the set; Linux finds its virtual mode
-# refused and no efivarfs, the ESP read-write; boot 2 retrieves the set.
+# x86-64, boot boot1: the driver stages the set; Linux finds its virtual mode
+# refused and no efivarfs, the ESP read-write; boot boot2 retrieves the set.
 run_linux_no_runtime() {
-  boot 1
-  count_consumer_checks 1
+  boot boot1
+  count_consumer_checks boot1
   check "Linux ran the scenario's commands and reset through the firmware" linux_said "LINUX done"
   check "the ESP mounted at /boot/efi, vfat, read-write" \
-    eval 'boot_lines 1 | grep -qE "^MOUNT /boot/efi vfat rw,"'
+    eval 'boot_lines boot1 | grep -qE "^MOUNT /boot/efi vfat rw,"'
   check "Linux: U-Boot refused SetVirtualAddressMap (EFI_INVALID_PARAMETER)" eval \
     '[ "$(command_output "sh -c dmesg | grep -o \"Unable to switch EFI into virtual mode.*\"")" = "Unable to switch EFI into virtual mode (status=8000000000000002)!" ]'
   check "without runtime services: efivarfs does not load, nothing mounted there" eval \
-    'linux_said "LINUX insmod efivarfs failed" && ! boot_lines 1 | grep -q "^MOUNT /sys/firmware/efi/efivars"'
-  boot 2
-  count_consumer_checks 2
+    'linux_said "LINUX insmod efivarfs failed" && ! boot_lines boot1 | grep -q "^MOUNT /sys/firmware/efi/efivars"'
+  boot boot2
+  count_consumer_checks boot2
   copy_staging_out
   check "no capsule file left, the record gone" eval '[ -z "$(ls "$dir/host-esp")" ] && [ ! -e "$dir/CapsuleUpdateDataHDD.bin" ] || false'
 }
@@ -317,8 +268,8 @@ first_device_path() {  # first_device_path BYTES
 # Boot 1: every boot option U-Boot holds, as efibootmgr prints it in Linux,
 # converts through devpath to the bytes efivarfs holds.
 run_linux_efibootmgr() {
-  boot 1
-  count_consumer_checks 1
+  boot boot1
+  count_consumer_checks boot1
   check_linux_ran
   local efivars=/sys/firmware/efi/efivars
   check "efibootmgr -v in Linux (exit 0)" command_exits "efibootmgr -v" 0
@@ -378,12 +329,12 @@ other_variables() {
 uboot_loaded_its_variables() { ! boot_lines "$1" | grep -qE 'Invalid EFI variables file|Failed to load EFI variables'; }
 
 # Boot 1: Linux stages the two capsules through U-Boot's variable file, the
-# staging pending at once; boot 2 hands them out byte for byte.
+# staging pending at once; boot boot2 hands them out byte for byte.
 run_linux_stage() {
   make_staged_capsules
   other_variables >"$dir/variables-before.txt"
-  boot 1
-  count_consumer_checks 1
+  boot boot1
+  count_consumer_checks boot1
   check_linux_ran
   check "capsule-stage stage in Linux (exit 0)" command_exits "capsule-stage stage --state /boot/efi/STAGING.TXT /boot/efi/CAPSULES/FMP.CAP /boot/efi/CAPSULES/TEST.CAP" 0
   check "capsule-stage status in Linux: a sound staging pending (exit 0)" \
@@ -397,11 +348,11 @@ run_linux_stage() {
     '"$capsule_stage" status --esp "$dir/host-esp" --force --efivars "$dir/host-efivars" >/dev/null'
   check "CapsuleUpdateData in the variable file: 8 zero bytes" cmp -s "$dir/CapsuleUpdateData.bin" <(head -c 8 /dev/zero)
   check "every other variable byte for byte as before" cmp -s "$dir/variables-before.txt" <(other_variables)
-  boot 2 '^INFO handing the boot on to Linux$'  # when nothing waits, not into Linux again
-  count_consumer_checks 2
-  check "U-Boot loads its variable file without complaint" uboot_loaded_its_variables 2
+  boot boot2 '^INFO handing the boot on to Linux$'  # when nothing waits, not into Linux again
+  count_consumer_checks boot2
+  check "U-Boot loads its variable file without complaint" uboot_loaded_its_variables boot2
   check "the retrieval hands out both capsules byte for byte" \
-    eval '[ "$(handed_out 2)" = "$(capsule_digests "$dir/new/FMP.CAP" "$dir/new/TEST.CAP")" ]'
+    eval '[ "$(handed_out boot2)" = "$(capsule_digests "$dir/new/FMP.CAP" "$dir/new/TEST.CAP")" ]'
   copy_staging_out
   check "no capsule file left, the record gone" eval '[ -z "$(ls "$dir/host-esp")" ] && [ ! -e "$dir/CapsuleUpdateDataHDD.bin" ] || false'
   check "every other variable still byte for byte as before" cmp -s "$dir/variables-before.txt" <(other_variables)
@@ -428,27 +379,27 @@ expected_result() {  # expected_result FILE TIME STATUS [INDEX TYPE_BYTES RECORD
   echo $(printf '%02x %02x 00 00 00 00 00 00' $((size & 255)) $((size >> 8))) $guid "$2" "$3" $fmp
 }
 
-# Boot 1: Linux stages the two capsules; boot 2 hands them out, the platform
+# Boot 1: Linux stages the two capsules; boot boot2 hands them out, the platform
 # stand-in writes their results (the first applied, the second refused with
 # EFI_INCOMPATIBLE_VERSION) and goes on into Linux, where capsule-stage
 # status reports each capsule's result.
 run_linux_results() {
   make_staged_capsules
-  boot 1
-  count_consumer_checks 1
+  boot boot1
+  count_consumer_checks boot1
   check_linux_ran
   check "capsule-stage stage in Linux (exit 0)" command_exits "capsule-stage stage --state /boot/efi/STAGING.TXT /boot/efi/CAPSULES/FMP.CAP /boot/efi/CAPSULES/TEST.CAP" 0
-  boot 2
-  count_consumer_checks 2
-  check "U-Boot loads its variable file without complaint" uboot_loaded_its_variables 2
+  boot boot2
+  count_consumer_checks boot2
+  check "U-Boot loads its variable file without complaint" uboot_loaded_its_variables boot2
   check "the retrieval hands out both capsules byte for byte" \
-    eval '[ "$(handed_out 2)" = "$(capsule_digests "$dir/new/FMP.CAP" "$dir/new/TEST.CAP")" ]'
+    eval '[ "$(handed_out boot2)" = "$(capsule_digests "$dir/new/FMP.CAP" "$dir/new/TEST.CAP")" ]'
   check "Linux ran after the retrieval" linux_said "LINUX done"
   local report=39b68c46-f7fb-441b-b6ec-16b0f69821f3 efivars=/sys/firmware/efi/efivars
   local time record_name
   # The time the results carry is U-Boot's; it is taken from what Linux read.
   time=$(command_output "bytes_of $efivars/Capsule0000-$report" | cut -d ' ' -f 29-44)
-  record_name=$(boot_lines 2 | sed -n 's/^INFO capsule file: //p')
+  record_name=$(boot_lines boot2 | sed -n 's/^INFO capsule file: //p')
   check "Capsule0000 in efivarfs: the mkeficapsule capsule applied, its payload's image" eval \
     '[ "$(command_output "bytes_of $efivars/Capsule0000-$report")" = "07 00 00 00 $(expected_result "$dir/new/FMP.CAP" "$time" "00 00 00 00 00 00 00 00" 1 "83 7d 8b 05 d5 50 47 4c a1 95 60 d8 6a d3 41 c4" "$record_name")" ]'
   check "Capsule0001 in efivarfs: the test capsule refused, EFI_INCOMPATIBLE_VERSION" eval \
@@ -471,8 +422,8 @@ cut_count=10
 # load its variable file).
 cut_outcome() {
   local given
-  given=$(handed_out 2)
-  if ! uboot_loaded_its_variables 2; then
+  given=$(handed_out boot2)
+  if ! uboot_loaded_its_variables boot2; then
     echo wrong
   elif [ -z "$given" ]; then
     echo refused
@@ -487,7 +438,7 @@ cut_outcome() {
 
 # The staging's length in Linux, from its TIME lines, in seconds.
 staging_seconds() {
-  boot_lines 1 | awk '$1 == "TIME" { t[$2] = $3 } END { printf "%.3f", t["end"] - t["start"] }'
+  boot_lines boot1 | awk '$1 == "TIME" { t[$2] = $3 } END { printf "%.3f", t["end"] - t["start"] }'
 }
 
 # Boot 1: the driver stages its set, then Linux stages the two capsules over
@@ -500,12 +451,12 @@ run_linux_cuts() {
   previous_digests=$(capsule_digests $("$capsule_image" --capsules linux-cuts "$dir/previous"))
   make_staged_capsules
   new_digests=$(capsule_digests "$dir/new/FMP.CAP" "$dir/new/TEST.CAP")
-  boot 1
-  count_consumer_checks 1
+  boot boot1
+  count_consumer_checks boot1
   check_linux_ran
   check "capsule-stage stage in Linux, not cut (exit 0)" command_exits "capsule-stage stage --state /boot/efi/STAGING.TXT /boot/efi/CAPSULES/FMP.CAP /boot/efi/CAPSULES/TEST.CAP" 0
-  boot 2
-  count_consumer_checks 2
+  boot boot2
+  count_consumer_checks boot2
   check "not cut, the next boot hands out the new set" eval '[ "$(cut_outcome)" = new ]'
   local length
   length=$(staging_seconds)
@@ -519,8 +470,8 @@ run_linux_cuts() {
     mkdir -p "$dir"
     linux_arguments="cut=$instant" make_disk
     make_staged_capsules
-    boot 1 '^CUT$'
-    boot 2 '^INFO handing the boot on to Linux$'
+    boot boot1 '^CUT$'
+    boot boot2 '^INFO handing the boot on to Linux$'
     local outcome
     outcome=$(cut_outcome)
     outcomes[$outcome]=$((outcomes[$outcome] + 1))
@@ -529,41 +480,32 @@ run_linux_cuts() {
     dir=$build/scenarios/$scenario
   done
   check "no cut leaves a wrong outcome" test "${outcomes[wrong]}" -eq 0
-  cuts_line="$cut_count cuts: ${outcomes[previous]} previous, ${outcomes[new]} new, ${outcomes[refused]} refused, ${outcomes[wrong]} wrong"
+  echo "$cut_count cuts: ${outcomes[previous]} previous, ${outcomes[new]} new, ${outcomes[refused]} refused, ${outcomes[wrong]} wrong" \
+    >"$build/scenarios/$scenario/cuts"
 }
 
-run() {  # run NAME
-  scenario=$1
-  dir=$build/scenarios/$scenario
-  rm -rf "$dir"
-  mkdir -p "$dir"
-  host_passed=0 host_failed=0 consumer_passed=0 consumer_failed=0
-  boot_seconds=()
+# The hook of run_scenarios.
+run_scenario() {
   make_disk
   "run_${scenario//-/_}"
-  local scenario_failed=$((host_failed + consumer_failed))
-  passed=$((passed + host_passed + consumer_passed))
-  failed=$((failed + scenario_failed))
-  local times
-  times=$(printf '%s s, ' "${boot_seconds[@]}")
-  printf '%s %-19s %-7s checks: consumer %d/%d, host %d/%d; boots %s\n' "$architecture" "$scenario" \
-    "$([ "$scenario_failed" -eq 0 ] && echo passed || echo FAILED)" "$consumer_passed" \
-    $((consumer_passed + consumer_failed)) "$host_passed" $((host_passed + host_failed)) "${times%, }"
 }
 
-cuts_line=
-
-
-build_host_tools
-cmake --build "$host_build" --target devpath >>build/host-tools.log 2>&1 || { cat build/host-tools.log; exit 1; }
+build_host_tools devpath
+read_scenario_table
+linux_scenarios=()
+for name in "${scenario_names[@]}"; do [[ ${scenario_row[$name]} != linux* ]] || linux_scenarios+=("$name"); done
+for name in "$@"; do
+  [[ " ${linux_scenarios[*]} " == *" $name "* ]] ||
+    usage_error "unknown scenario $name; the $architecture linux scenarios: ${linux_scenarios[*]}"
+done
 uboot_rig/linux/make_linux.sh "$architecture" "$linux"
 make_boot_script
 
 wanted=("$@")
-[ ${#wanted[@]} -gt 0 ] || read -ra wanted <<<"${scenarios[$architecture]}"
+[ ${#wanted[@]} -gt 0 ] || wanted=("${linux_scenarios[@]}")
 start=$(date +%s)
-for name in "${wanted[@]}"; do run "$name"; done
-[ -z "$cuts_line" ] || echo "$cuts_line"
+run_scenarios "${wanted[@]}"
+for name in "${wanted[@]}"; do [ ! -f "$build/scenarios/$name/cuts" ] || cat "$build/scenarios/$name/cuts"; done
 echo "All $architecture linux scenarios took $(($(date +%s) - start)) s; logs and disks in $build/scenarios/"
 echo "All $architecture linux scenarios: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -34,31 +34,22 @@ boot_limit=120  # seconds; a boot with 64 MiB takes a few
 # and a read-back.
 probe_memory=(-m 512M)
 
-# One disk with one EFI system partition, room for both files and the boot files.
-make_disk() {  # make_disk DIR MEBIBYTES
-  local image=$1/disk.img partition_mib=$((2 * $2 + 16))
-  truncate -s $(((partition_mib + 2) * 1024 * 1024)) "$image"
-  sfdisk --quiet "$image" <<<$'label: gpt\n'"start=2048, size=${partition_mib}MiB, type=U, name=\"EFI system\""
-  mkfs.fat --offset 2048 -n PROBE "$image" $((partition_mib * 1024)) >/dev/null 2>&1
-  volume="$image@@$((2048 * 512))"
-  mmd -i "$volume" ::/EFI ::/EFI/BOOT
-  mcopy -i "$volume" "$build/CostProbe.efi" "::/EFI/BOOT/$boot_file"
-  mcopy -i "$volume" "$build/CapsuleFileStore.efi" ::/CapsuleFileStore.efi
-  echo "$2" | mcopy -i "$volume" - ::/PROBE.TXT
+# The hook of make_disks: the probe, the driver and the size to run.
+put_boot_files() {  # put_boot_files VOLUME
+  put_consumer "$1" CostProbe.efi
+  echo "$size" | mcopy -i "$1" - ::/PROBE.TXT
 }
 
-boot() {  # boot DIR N
-  local status=0
-  timeout "$boot_limit" "$qemu_system" -machine "$qemu_machine" "${qemu_options[@]}" "${probe_memory[@]}" \
-    -drive "if=virtio,format=raw,file=$1/disk.img" </dev/null >"$1/boot$2.log" 2>"$1/qemu$2.log" || status=$?
-  show_qemu_messages "$1/qemu$2.log"
-  if [ "$status" -ne 0 ]; then
-    echo "boot $2 in $1 failed; serial log: $1/boot$2.log" >&2
+# Boot NAME, which must end with the probe's closing line.
+probe_boot() {  # probe_boot NAME
+  boot "$1" "" "${probe_memory[@]}"
+  if [ "${boot_end[$1]}" != exited ]; then
+    echo "$1 in $dir failed; serial log: $dir/$1.log" >&2
     return 1
   fi
-  if ! tr -d '\r' <"$1/boot$2.log" | grep -q '^PROBE done$'; then
-    echo "boot $2 in $1 did not finish:" >&2
-    tr -d '\r' <"$1/boot$2.log" | grep -E '^(FAIL|COST)' >&2 || true
+  if ! boot_lines "$1" | grep -q '^PROBE done$'; then
+    echo "$1 in $dir did not finish:" >&2
+    boot_lines "$1" | grep -E '^(FAIL|COST)' >&2 || true
     return 1
   fi
 }
@@ -72,9 +63,11 @@ for size in "${sizes[@]}"; do
     dir=$build/cost/$size-$run
     rm -rf "$dir"
     mkdir -p "$dir"
-    make_disk "$dir" "$size"
-    boot "$dir" 1
-    boot "$dir" 2
+    # One EFI system partition, room for both files and the boot files.
+    partition_kib=$(((2 * size + 16) * 1024))
+    make_disks esp
+    probe_boot boot1
+    probe_boot boot2
     cat "$dir"/boot{1,2}.log | tr -d '\r' | sed -n "s/^COST \([^ ]*\) \([^ ]*\) \([0-9]*\)$/$size \1 \2 \3/p" >>"$results"
     echo "${arch_label}$size MiB, run $run of $repeats: done" >&2
   done
