@@ -27,7 +27,7 @@ result() {  # result DESCRIPTION STATUS
 # script that touched anything shows.
 tree_state() { find . -path ./.git -prune -o -path ./build/fuzz -prune -o -printf '%p %T@\n' | sort; }
 
-scripts=(scripts/*.sh uboot_rig/uboot_test.sh uboot_rig/power_cut_test.sh uboot_rig/uboot_cost.sh)
+scripts=(scripts/*.sh uboot_rig/uboot_test.sh uboot_rig/linux_test.sh uboot_rig/power_cut_test.sh uboot_rig/uboot_cost.sh)
 for script in "${scripts[@]}"; do
   [ "$script" != scripts/usage.sh ] || continue
   for option in --help -h; do
@@ -54,6 +54,7 @@ expect_usage_error() {
 expect_usage_error uboot_rig/uboot_test.sh "$scratch/build" no-such-scenario
 expect_usage_error uboot_rig/uboot_test.sh --bogus "$scratch/build"
 expect_usage_error uboot_rig/uboot_test.sh --arch sparc "$scratch/build"
+expect_usage_error uboot_rig/linux_test.sh "$scratch/build" no-such-scenario
 expect_usage_error uboot_rig/power_cut_test.sh --bogus
 expect_usage_error uboot_rig/uboot_cost.sh "$scratch/build" out.json many
 expect_usage_error scripts/build-firmware.sh sparc

@@ -302,7 +302,7 @@ make_staged_capsules() {
   seq 1 800 >"$dir/payload.bin"
   mkeficapsule --index 1 --instance 0 --guid 058b7d83-50d5-4c47-a195-60d86ad341c4 "$dir/payload.bin" \
     "$dir/new/FMP.CAP" >/dev/null
-  mv "$("$capsule_image" --capsules linux-stage "$dir/new")" "$dir/new/TEST.CAP"
+  mv "$("$expected_capsule_files" --capsules linux-stage "$dir/new")" "$dir/new/TEST.CAP"
   mmd -i "$esp" ::/CAPSULES
   mcopy -i "$esp" "$dir/new/FMP.CAP" "$dir/new/TEST.CAP" ::/CAPSULES/
 }
@@ -448,7 +448,7 @@ staging_seconds() {
 # cut-N/ only when the outcome is wrong.
 run_linux_cuts() {
   mkdir -p "$dir/previous"
-  previous_digests=$(capsule_digests $("$capsule_image" --capsules linux-cuts "$dir/previous"))
+  previous_digests=$(capsule_digests $("$expected_capsule_files" --capsules linux-cuts "$dir/previous"))
   make_staged_capsules
   new_digests=$(capsule_digests "$dir/new/FMP.CAP" "$dir/new/TEST.CAP")
   boot boot1
@@ -490,7 +490,6 @@ run_scenario() {
   "run_${scenario//-/_}"
 }
 
-build_host_tools devpath
 read_scenario_table
 linux_scenarios=()
 for name in "${scenario_names[@]}"; do [[ ${scenario_row[$name]} != linux* ]] || linux_scenarios+=("$name"); done
@@ -498,6 +497,7 @@ for name in "$@"; do
   [[ " ${linux_scenarios[*]} " == *" $name "* ]] ||
     usage_error "unknown scenario $name; the $architecture linux scenarios: ${linux_scenarios[*]}"
 done
+build_host_tools devpath
 uboot_rig/linux/make_linux.sh "$architecture" "$linux"
 make_boot_script
 

@@ -12,7 +12,7 @@ inline bool IsBlank(CHAR8 Character) {
 }
 
 // True when RowName, NUL-terminated, is exactly the Length characters at Name.
-inline bool RowNameIs(const CHAR8 *RowName, const CHAR8 *Name, UINTN Length) {
+constexpr bool RowNameIs(const CHAR8 *RowName, const CHAR8 *Name, UINTN Length) {
   for (UINTN Index = 0; Index < Length; ++Index) {
     if (RowName[Index] == 0 || RowName[Index] != Name[Index]) return false;
   }
@@ -20,7 +20,7 @@ inline bool RowNameIs(const CHAR8 *RowName, const CHAR8 *Name, UINTN Length) {
 }
 
 // True when the NUL-terminated names RowName and Name are the same.
-inline bool SameRowName(const CHAR8 *RowName, const CHAR8 *Name) {
+constexpr bool SameRowName(const CHAR8 *RowName, const CHAR8 *Name) {
   UINTN Length = 0;
   while (Name[Length] != 0) ++Length;
   return RowNameIs(RowName, Name, Length);

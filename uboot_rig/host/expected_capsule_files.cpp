@@ -79,7 +79,9 @@ int WriteImage(const Scenario &Row, const std::string &Path) {
 int main(int Count, char **Arguments) {
   bool Capsules = Count == 4 && std::strcmp(Arguments[1], "--capsules") == 0;
   if (Count != 3 && !Capsules) {
-    std::fprintf(stderr, "usage: expected-capsule-files SCENARIO OUTPUT\n       expected-capsule-files --capsules SCENARIO FOLDER\n");
+    std::fprintf(stderr,
+                 "usage: expected-capsule-files SCENARIO OUTPUT\n"
+                 "       expected-capsule-files --capsules SCENARIO FOLDER\n");
     return 2;
   }
   const char *Name = Arguments[Count - 2];

@@ -68,10 +68,10 @@ int PrintScenarios(bool Aarch64) {
     const CHAR8 *Disks = Aarch64 ? Row.Rig.Disks.Aarch64 : Row.Rig.Disks.X86_64;
     if (Disks == nullptr) continue;
     const DriverSettings &Driver = Row.Rig.Driver;
-    if (PrintFields({Row.Name, RunName(Row.Rig.Run), Disks, Field(Row.Rig.BetweenBoots), StagingVolume(Row),
-                     Field(Driver.VolumeFilter), Field(Driver.ConnectList), Driver.DebugToConsole ? "ON" : "OFF"}) != 0) {
-      return 1;
-    }
+    std::vector<std::string> Fields = {Row.Name, RunName(Row.Rig.Run), Disks, Field(Row.Rig.BetweenBoots),
+                                       StagingVolume(Row), Field(Driver.VolumeFilter), Field(Driver.ConnectList),
+                                       Driver.DebugToConsole ? "ON" : "OFF"};
+    if (PrintFields(Fields) != 0) return 1;
   }
   return 0;
 }

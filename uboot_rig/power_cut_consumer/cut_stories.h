@@ -6,6 +6,7 @@
 #pragma once
 
 #include "uboot_rig/consumer_common/capsule_set.h"
+#include "uboot_rig/consumer_common/row_names.h"
 
 struct CapsuleSet {
   const CHAR8 *Label;  // "previous" or "new", as the host reads it
@@ -102,6 +103,16 @@ constexpr bool StoriesFitTheConsumer() {
   return true;
 }
 static_assert(StoriesFitTheConsumer(), "every set fits the consumer's capsule lists");
+
+constexpr bool StoryNamesDiffer() {
+  for (const CutStory &Story : CutStories) {
+    for (const CutStory &Other : CutStories) {
+      if (&Other != &Story && SameRowName(Story.Name, Other.Name)) return false;
+    }
+  }
+  return true;
+}
+static_assert(StoryNamesDiffer(), "each story has a name of its own: the host keeps its disks and logs under it");
 
 // The story whose name is the Length characters at Name, or null.
 const CutStory *FindCutStory(const CHAR8 *Name, UINTN Length);

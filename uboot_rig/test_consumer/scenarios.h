@@ -11,6 +11,7 @@
 #pragma once
 
 #include "uboot_rig/consumer_common/capsule_set.h"
+#include "uboot_rig/consumer_common/row_names.h"
 
 // What the second boot's retrieval must find.
 enum class Retrieval : UINT8 {
@@ -212,6 +213,18 @@ constexpr bool ScenariosFitTheConsumer() {
   return true;
 }
 static_assert(ScenariosFitTheConsumer(), "every capsule holds its header and every set fits the lists");
+
+// The scripts find a row by its name and run it where it has disks.
+constexpr bool EachScenarioRunsOnceSomewhere() {
+  for (const Scenario &Row : Scenarios) {
+    if (Row.Rig.Disks.X86_64 == nullptr && Row.Rig.Disks.Aarch64 == nullptr) return false;
+    for (const Scenario &Other : Scenarios) {
+      if (&Other != &Row && SameRowName(Row.Name, Other.Name)) return false;
+    }
+  }
+  return true;
+}
+static_assert(EachScenarioRunsOnceSomewhere(), "every scenario has its own name and disks on some processor");
 
 // The row whose name is the Length characters at Name, or null.
 const Scenario *FindScenario(const CHAR8 *Name, UINTN Length);
