@@ -12,11 +12,10 @@
 # acknowledged is in the image when it dies.
 #
 # Each story (uboot_rig/power_cut_consumer/cut_stories.h, which the host
-# helper rig-tables prints) runs from one fresh
-# disk: an earlier boot commits the story's previous set where it has one;
-# a clean run of the boot at risk measures its calls and the rewrites of
-# U-Boot's variable file; then every cut starts again from the disk the
-# earlier boot left. After a cut the retrieval boot must hand out exactly the
+# helper rig-tables prints) runs from one fresh disk: an earlier boot commits
+# the story's previous set where it has one; a clean run of the boot at risk
+# measures its calls and the rewrites of U-Boot's variable file; then every
+# cut starts again from the disk the earlier boot left. After a cut the retrieval boot must hand out exactly the
 # last set committed before it, or, while a save or commit was under way,
 # that set, the one being committed, or nothing, with the record used up.
 # Anything else, other bytes, a record left behind, a hang, a boot at risk
@@ -141,7 +140,7 @@ allowed_outcomes() {  # allowed_outcomes CALL INSIDE
 # says, then the retrieval. Writes "OUTCOME detail" to DIR/verdict, OUTCOME
 # being previous, new, refused or wrong.
 run_cut() {  # run_cut STORY_DIR NAME CALL [TICKS]
-  local story_dir=$1 story=$2 call=$3 ticks=${4:-}
+  local story_dir=$1 story=$2 call=$3 ticks=${4:-} scenario=$2
   local dir=$story_dir/cut-$call${ticks:+-$ticks}
   mkdir -p "$dir"
   cp --sparse=always "$story_dir/earlier.img" "$dir/disk.img"
@@ -205,7 +204,7 @@ note_damage() {  # note_damage DIR
 # does not get through every call or the full story does not hand out its
 # new set.
 calibrate_story() {  # calibrate_story NAME
-  local story=$1 dir=$work/$1
+  local story=$1 dir=$work/$1 scenario=$1
   rm -rf "$dir"
   mkdir -p "$dir"
   make_disks esp
