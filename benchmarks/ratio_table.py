@@ -6,7 +6,7 @@ ratios (ours / peer), and adds the driver image's sizes.
 Usage: ratio_table.py RESULTS_DIR DRIVER_IMAGE
 
 RESULTS_DIR may also hold uboot_cost.json and uboot_cost_aarch64.json from
-firmware/uboot_cost.sh, the driver's cost inside U-Boot for x86-64 and for
+uboot_rig/uboot_cost.sh, the driver's cost inside U-Boot for x86-64 and for
 AArch64.
 
 Each program ran with repetitions; every figure is the median. Benchmark names
@@ -34,7 +34,7 @@ STAGING_TARGETS = {"SaveCapsules": 1.10, "LoadCapsules": 0.10}
 UBOOT_TARGET = 1.05
 # The consumer's own file calls that each operation is set against.
 UBOOT_PEERS = {"SaveCapsules": "direct-write", "LoadCapsules": "direct-read"}
-# The cost probe's figures of each architecture (firmware/uboot_cost.sh), side
+# The cost probe's figures of each architecture (uboot_rig/uboot_cost.sh), side
 # by side in the U-Boot tables.
 UBOOT_COSTS = (("x86-64", "uboot_cost.json"), ("AArch64", "uboot_cost_aarch64.json"))
 

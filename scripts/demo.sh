@@ -23,6 +23,7 @@ mkdir -p build
 log=${build#build/}-build.log
 echo "Building CapsuleFileStore.efi and the test consumer (log: build/$log)"
 scripts/build-firmware.sh "$architecture" >"build/$log" 2>&1 || { cat "build/$log"; exit 1; }
-grep 'PE32+' "build/$log" | sed 's/^/  /'
+# The build checks each image it links; one left as it was was checked before.
+{ grep 'PE32+' "build/$log" || echo "images up to date, each checked when it was linked"; } | sed 's/^/  /'
 echo "  version: $(grep -ao 'CapsuleFileStore [0-9][0-9.]*' "$build/CapsuleFileStore.efi" | head -n 1), as the image carries it"
-firmware/uboot_test.sh --demo --arch "$architecture" "$build"
+uboot_rig/uboot_test.sh --demo --arch "$architecture" "$build"

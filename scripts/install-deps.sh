@@ -8,7 +8,7 @@
 # keys and capsules of its tests, the firmware cross toolchain (clang,
 # lld-link, llvm-objdump), and QEMU for x86-64 and for Arm with U-Boot, FAT
 # and GPT tools and xxd for the tests in real firmware; for the Linux booted
-# in them (firmware/linux_test.sh) the arm64 C++ library and start-up files of
+# in them (uboot_rig/linux_test.sh) the arm64 C++ library and start-up files of
 # Debian's cross compiler, cpio for the initramfs and U-Boot's mkimage for its
 # boot script; scdoc for the man pages, bash-completion, and debhelper,
 # lintian and pkg-config for the Debian packages' test.

@@ -15,6 +15,6 @@ scripts/install-deps.sh
 status=0
 for architecture in x86_64 aarch64; do
   scripts/build-firmware.sh "$architecture"
-  firmware/power_cut_test.sh --long --arch "$architecture" || status=1
+  uboot_rig/power_cut_test.sh --long --arch "$architecture" || status=1
 done
 exit "$status"

@@ -27,7 +27,7 @@ result() {  # result DESCRIPTION STATUS
 # script that touched anything shows.
 tree_state() { find . -path ./.git -prune -o -path ./build/fuzz -prune -o -printf '%p %T@\n' | sort; }
 
-scripts=(scripts/*.sh firmware/uboot_test.sh firmware/power_cut_test.sh firmware/uboot_cost.sh)
+scripts=(scripts/*.sh uboot_rig/uboot_test.sh uboot_rig/linux_test.sh uboot_rig/power_cut_test.sh uboot_rig/uboot_cost.sh)
 for script in "${scripts[@]}"; do
   [ "$script" != scripts/usage.sh ] || continue
   for option in --help -h; do
@@ -51,18 +51,19 @@ expect_usage_error() {
     [ -z "$(ls -A "$scratch")" ]
   result "$* is a usage error that runs nothing (exit $status: $output)" $?
 }
-expect_usage_error firmware/uboot_test.sh "$scratch/build" no-such-scenario
-expect_usage_error firmware/uboot_test.sh --bogus "$scratch/build"
-expect_usage_error firmware/uboot_test.sh --arch sparc "$scratch/build"
-expect_usage_error firmware/power_cut_test.sh --bogus
-expect_usage_error firmware/uboot_cost.sh "$scratch/build" out.json many
+expect_usage_error uboot_rig/uboot_test.sh "$scratch/build" no-such-scenario
+expect_usage_error uboot_rig/uboot_test.sh --bogus "$scratch/build"
+expect_usage_error uboot_rig/uboot_test.sh --arch sparc "$scratch/build"
+expect_usage_error uboot_rig/linux_test.sh "$scratch/build" no-such-scenario
+expect_usage_error uboot_rig/power_cut_test.sh --bogus
+expect_usage_error uboot_rig/uboot_cost.sh "$scratch/build" out.json many
 expect_usage_error scripts/build-firmware.sh sparc
 expect_usage_error scripts/demo.sh sparc
 expect_usage_error scripts/fuzz-run.sh sometimes
 expect_usage_error scripts/test.sh --fast
 
 status=0
-output=$(firmware/uboot_test.sh build/firmware one-capsule 2>&1) || status=$?
+output=$(uboot_rig/uboot_test.sh build/firmware one-capsule 2>&1) || status=$?
 summary=$(tail -n 1 <<<"$output")
 [ "$status" -eq 0 ] && [[ $summary =~ ^1\ scenario\ \(one-capsule\):\ [1-9][0-9]*\ passed,\ 0\ failed$ ]]
 result "one named scenario's summary counts one scenario ($summary)" $?

@@ -9,7 +9,7 @@
 # (power-cuts/ beside them) and one run of the cost probe; then the linux-*
 # scenarios, where Debian's Linux runs capsule-stage, efibootmgr and devpath
 # under U-Boot, on arm64 and, without runtime services, on x86-64
-# (firmware/linux_test.sh); then the scripts' own command lines
+# (uboot_rig/linux_test.sh); then the scripts' own command lines
 # (scripts/scripts-test.sh) and the Debian packages, built,
 # checked against the firmware images built here, installed, used and
 # removed (scripts/package-test.sh). Longer fuzzing: scripts/fuzz-long.sh;
@@ -42,20 +42,20 @@ for architecture in x86_64 aarch64; do
   build=build/firmware
   [ "$architecture" = x86_64 ] || build=build/firmware-$architecture
   scripts/build-firmware.sh "$architecture"
-  firmware/uboot_test.sh --arch "$architecture" "$build" | tee "$build-tests.log"
+  uboot_rig/uboot_test.sh --arch "$architecture" "$build" | tee "$build-tests.log"
   # The scenarios' closing line counts the consumer's checks of every boot and the host's.
   scenarios_passed=$(sed -n 's/^All \(aarch64 \)\{0,1\}scenarios: \([0-9]*\) passed, 0 failed$/\2/p' "$build-tests.log")
   # The short power-cut campaign; each cut that ends as it may counts as a test.
-  firmware/power_cut_test.sh --arch "$architecture" "$build" | tee "$build-power-cuts.log"
+  uboot_rig/power_cut_test.sh --arch "$architecture" "$build" | tee "$build-power-cuts.log"
   cuts_passed=$(sed -n 's/^\([0-9]*\) cuts: .*, 0 wrong$/\1/p' "$build-power-cuts.log")
   # One run of the cost probe: each size staged and retrieved through the
   # driver and checked byte for byte; its figures are for scripts/benchmark.sh.
-  firmware/uboot_cost.sh --arch "$architecture" "$build" "$build/cost/once.json" 1
+  uboot_rig/uboot_cost.sh --arch "$architecture" "$build" "$build/cost/once.json" 1
   firmware_passed=$((firmware_passed + scenarios_passed + cuts_passed))
 done
 
-firmware/linux_test.sh | tee build/linux-tests.log
-firmware/linux_test.sh --arch x86_64 build/firmware | tee -a build/linux-tests.log
+uboot_rig/linux_test.sh | tee build/linux-tests.log
+uboot_rig/linux_test.sh --arch x86_64 build/firmware | tee -a build/linux-tests.log
 linux_passed=$(sed -n 's/^All [a-z0-9_]* linux scenarios: \([0-9]*\) passed, 0 failed$/\1/p' build/linux-tests.log |
                awk '{ sum += $1 } END { print sum }')
 
