@@ -33,15 +33,17 @@ check() {  # check DESCRIPTION COMMAND...
   fi
 }
 
-version=$(sed -n 's/^project(CapsuleFileStore VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-check "debian/changelog carries the project's version $version" \
-  test "$(dpkg-parsechangelog -l debian/changelog -S Version)" = "$version"
-
 # The tree as a fresh clone holds it: tracked files and new ones not ignored.
 rm -rf "$work"
 mkdir -p "$work/src"
 git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$work/src"
 : >"$work/checks.log"
+
+# Checked once the log's folder exists: in a fresh clone it does not before.
+version=$(sed -n 's/^project(CapsuleFileStore VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+check "debian/changelog carries the project's version $version" \
+  test "$(dpkg-parsechangelog -l debian/changelog -S Version)" = "$version"
+
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 echo "Building the packages (log: $work/build.log)"
 if ! (cd "$work/src" && dpkg-buildpackage -us -uc -b -j"$jobs") >"$work/build.log" 2>&1; then
