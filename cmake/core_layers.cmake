@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: BSD-2-Clause
-# The core's layers, lowest first: each is one library (core_NAME,
-# cmake/core_libraries.cmake) of the files listed here, and its files include
+# The core's layers, lowest first: each is one library (core_NAME, made by
+# cfs_core_libraries below) of the files listed here, and its files include
 # only their own layer's headers, those of the layers it USES and the public
 # headers of include/capsule_file_store/. The layer test
 # (tests/layers/layer_includes_test.cmake) reads every include of these files

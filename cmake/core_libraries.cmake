@@ -2,7 +2,6 @@
 # The libraries both the host and the fuzz build make: the core's, one per
 # layer (cmake/core_layers.cmake), under the host's compile options, and
 # firmware_simulator, the host's stand-in for the firmware, for tests.
-
 add_library(core_host_flags INTERFACE)
 target_compile_options(core_host_flags INTERFACE ${CFS_WARNINGS} -fno-exceptions -fno-rtti)
 cfs_core_libraries(STATIC core_host_flags)
