@@ -8,7 +8,7 @@
 #include <string>
 
 #include "benchmarks/devpath_workloads.h"
-#include "devpath/device_path_text.h"
+#include "devpath/text_to_device_path.h"
 #include "simulator/firmware_simulator.h"
 #include "support/pool.h"
 

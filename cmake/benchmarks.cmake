@@ -19,8 +19,7 @@ execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-resource-dir
 
 # The support routines once more, compiled as the firmware compiles them but
 # for the host target, so both builds of the same sources can be timed.
-file(GLOB SUPPORT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/support/*.cpp)
-list(FILTER SUPPORT_SOURCES EXCLUDE REGEX ${CFS_OTHER_PROCESSOR_UNITS})
+cfs_layer_files(SUPPORT_SOURCES ${CMAKE_SOURCE_DIR} support)
 add_library(support_firmware_codegen STATIC ${SUPPORT_SOURCES})
 target_include_directories(support_firmware_codegen PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(support_firmware_codegen PRIVATE
@@ -40,10 +39,10 @@ function(cfs_benchmark NAME SOURCE)
   add_test(NAME ${NAME}_smoke COMMAND ${NAME} --benchmark_min_time=0)
 endfunction()
 
-cfs_benchmark(bench_support support_bench.cpp capsule_core ${UUID_LIBRARY})
+cfs_benchmark(bench_support support_bench.cpp core_support ${UUID_LIBRARY})
 cfs_benchmark(bench_support_firmware_codegen support_bench.cpp support_firmware_codegen ${UUID_LIBRARY})
 cfs_benchmark(bench_devpath devpath_bench.cpp firmware_simulator)
-cfs_benchmark(bench_staging staging_bench.cpp firmware_simulator)
+cfs_benchmark(bench_staging staging_bench.cpp firmware_simulator core_service)
 
 # The converter twice, each build a library of its own whose entry alone is
 # visible: today's from the core's sources, and that of commit 4252aeb, the
@@ -65,21 +64,24 @@ if(NOT EXISTS ${BASELINE_TREE}/devpath/device_path_text.cpp)
                   COMMAND tar -x -C ${BASELINE_TREE}
                   COMMAND_ERROR_IS_FATAL ANY)
 endif()
+# The commit's tree keeps no list of its layers' files: it takes all of theirs.
 file(GLOB BASELINE_SOURCES ${BASELINE_TREE}/platform/*.cpp ${BASELINE_TREE}/support/*.cpp
      ${BASELINE_TREE}/devpath/*.cpp)
-set(CONVERTER_SOURCES ${CORE_SOURCES})
-list(FILTER CONVERTER_SOURCES INCLUDE REGEX "/(platform|support|devpath)/[^/]*$")
+cfs_layer_files(CONVERTER_SOURCES ${CMAKE_SOURCE_DIR} platform support devpath)
 
-function(cfs_converter_library NAME ROOT ENTRY)
+# HEADER declares the converter in the tree at ROOT.
+function(cfs_converter_library NAME ROOT ENTRY HEADER)
   add_library(${NAME} SHARED ${ARGN} ${CMAKE_SOURCE_DIR}/benchmarks/converter_entry.cpp)
   target_include_directories(${NAME} PRIVATE ${ROOT})
-  target_compile_definitions(${NAME} PRIVATE CONVERTER_ENTRY=${ENTRY})
+  target_compile_definitions(${NAME} PRIVATE CONVERTER_ENTRY=${ENTRY} CONVERTER_HEADER="${HEADER}")
   target_compile_options(${NAME} PRIVATE ${CFS_WARNINGS} -fno-exceptions -fno-rtti)
   set_target_properties(${NAME} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 endfunction()
 
-cfs_converter_library(converter_today ${CMAKE_SOURCE_DIR} ConvertWithToday ${CONVERTER_SOURCES})
-cfs_converter_library(converter_${BASELINE_COMMIT} ${BASELINE_TREE} ConvertWith${BASELINE_COMMIT} ${BASELINE_SOURCES})
+cfs_converter_library(converter_today ${CMAKE_SOURCE_DIR} ConvertWithToday devpath/text_to_device_path.h
+                      ${CONVERTER_SOURCES})
+cfs_converter_library(converter_${BASELINE_COMMIT} ${BASELINE_TREE} ConvertWith${BASELINE_COMMIT}
+                      devpath/device_path_text.h ${BASELINE_SOURCES})
 cfs_benchmark(bench_devpath_baseline devpath_baseline_bench.cpp converter_today converter_${BASELINE_COMMIT})
 target_include_directories(bench_devpath_baseline PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_definitions(bench_devpath_baseline PRIVATE BASELINE_COMMIT="${BASELINE_COMMIT}"

@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: BSD-2-Clause
 # The host tests: the core against the firmware simulator, the built tools
-# through their command lines, the public headers, the guide's quotes.
+# through their command lines, the public headers, the guide's quotes, the
+# core's layers.
 find_package(GTest)
 if(NOT GTest_FOUND)
   message(FATAL_ERROR "The host tests (CFS_TESTS) need GoogleTest: install libgtest-dev and libgmock-dev "
@@ -15,12 +16,15 @@ list(FILTER TEST_SOURCES EXCLUDE REGEX "/tests/public_headers/")
 list(FILTER TEST_SOURCES EXCLUDE REGEX "/tests/stand_ins/")  # linked only where named below
 add_executable(host_tests ${TEST_SOURCES})
 target_compile_options(host_tests PRIVATE ${CFS_WARNINGS})
-target_link_libraries(host_tests PRIVATE firmware_simulator GTest::gtest GTest::gtest_main)
+target_link_libraries(host_tests PRIVATE firmware_simulator core_service GTest::gtest GTest::gtest_main)
 # A test that hangs (a tool waiting on a FIFO, say) fails instead of stalling the run.
 gtest_discover_tests(host_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 add_test(NAME public_headers_compile
          COMMAND ${CMAKE_SOURCE_DIR}/tests/public_headers/compile_test.sh ${CMAKE_SOURCE_DIR})
 add_test(NAME guide_quotes COMMAND ${CMAKE_SOURCE_DIR}/tests/docs/guide_quotes_test.sh ${CMAKE_SOURCE_DIR})
+# No core file includes a header above its layer (cmake/core_layers.cmake).
+add_test(NAME layer_includes
+         COMMAND ${CMAKE_COMMAND} -DCFS_ROOT=${CMAKE_SOURCE_DIR} -P ${CMAKE_SOURCE_DIR}/tests/layers/layer_includes_test.cmake)
 
 # The memory tests once more with each answer the processor can give about
 # fast strings, whatever this one reports, on this processor's string

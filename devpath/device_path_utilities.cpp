@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // Measuring, checking, joining and reading device paths.
-#include "devpath/device_path_text.h"
+#include "devpath/text_to_device_path.h"
 
 #include "devpath/node_fields.h"
 #include "devpath/packed_node_table.h"

@@ -5,7 +5,7 @@
 // the reversed writer.
 #pragma once
 
-#include "devpath/device_path_text.h"
+#include "devpath/text_to_device_path.h"
 
 inline UINT8 *NodeBytes(EFI_DEVICE_PATH_PROTOCOL *Node) { return reinterpret_cast<UINT8 *>(Node); }
 inline const UINT8 *NodeBytes(const EFI_DEVICE_PATH_PROTOCOL *Node) { return reinterpret_cast<const UINT8 *>(Node); }

@@ -5,7 +5,7 @@
 // bytes and the same refusals as AppendNodeToPath on the path built so far.
 #pragma once
 
-#include "devpath/device_path_text.h"
+#include "devpath/text_to_device_path.h"
 
 struct PathBuilder {
   UINT8 *Bytes;    // the path, End Entire node included

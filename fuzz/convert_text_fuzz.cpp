@@ -5,7 +5,7 @@
 // with one of its allocations failing, which must refuse cleanly.
 #include <cstring>
 
-#include "devpath/device_path_text.h"
+#include "devpath/text_to_device_path.h"
 #include "fuzz/fuzz_support.h"
 #include "simulator/firmware_simulator.h"
 #include "support/pool.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #include "service/connection_policy.h"
 
-#include "devpath/device_path_text.h"
+#include "devpath/text_to_device_path.h"
 #include "platform/firmware_tables.h"
 #include "support/pool.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #include "service/volume_selection.h"
 
-#include "devpath/device_path_text.h"
+#include "devpath/text_to_device_path.h"
 #include "include/capsule_file_store/formats.h"
 #include "platform/firmware_tables.h"
 #include "service/capsule_file_store.h"

@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "devpath/device_path_text.h"
+#include "devpath/text_to_device_path.h"
 #include "platform/uefi_protocols.h"
 
 bool IsEndNode(const EFI_DEVICE_PATH_PROTOCOL *Node);

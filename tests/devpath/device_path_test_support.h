@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "devpath/device_path_text.h"
 #include "devpath/node_keyword_table.h"
 #include "devpath/node_parsing.h"
+#include "devpath/text_to_device_path.h"
 #include "simulator/firmware_simulator.h"
 #include "support/pool.h"
 

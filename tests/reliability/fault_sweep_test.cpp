@@ -12,7 +12,7 @@
 #include <functional>
 #include <set>
 
-#include "devpath/device_path_text.h"
+#include "devpath/text_to_device_path.h"
 #include "support/pool.h"
 #include "tests/reliability/reliability_platform.h"
 

@@ -2,7 +2,7 @@
 #include "tools/capsule_stage/hand_off_store.h"
 
 #include "include/capsule_file_store/formats.h"
-#include "service/hand_off_variables.h"
+#include "service/hand_off_names.h"
 #include "tools/capsule_stage/uboot_variable_file.h"
 
 namespace {

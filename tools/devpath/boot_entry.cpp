@@ -2,8 +2,8 @@
 #include "tools/devpath/boot_entry.h"
 
 #include "tools/devpath/keyword_hints.h"
-#include "tools/devpath/tool_forms.h"
-#include "tools/devpath/tool_text.h"
+#include "tools/devpath/other_tools_forms.h"
+#include "tools/devpath/text_helpers.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "tools/common/host_text.h"
-#include "tools/devpath/tool_text.h"
+#include "tools/devpath/text_helpers.h"
 
 namespace {
 

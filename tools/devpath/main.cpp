@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "devpath/device_path_text.h"
+#include "devpath/text_to_device_path.h"
 #include "tools/common/command_line.h"
 #include "tools/common/host_binding.h"
 #include "tools/common/host_text.h"
 #include "tools/common/json_text.h"
 #include "tools/devpath/boot_entry.h"
-#include "tools/devpath/node_layouts.h"
+#include "tools/devpath/field_locator.h"
 #include "tools/devpath/path_compare.h"
 #include "tools/devpath/path_diagnosis.h"
 

@@ -3,12 +3,12 @@
 
 #include <algorithm>
 
-#include "devpath/device_path_text.h"
+#include "devpath/text_to_device_path.h"
 #include "support/text_readers.h"
 #include "tools/common/host_text.h"
-#include "tools/devpath/node_layouts.h"
-#include "tools/devpath/node_text.h"
-#include "tools/devpath/tool_text.h"
+#include "tools/devpath/device_path_to_text.h"
+#include "tools/devpath/field_locator.h"
+#include "tools/devpath/text_helpers.h"
 
 namespace {
 

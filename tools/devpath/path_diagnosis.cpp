@@ -3,13 +3,13 @@
 
 #include <optional>
 
-#include "devpath/device_path_text.h"
+#include "devpath/text_to_device_path.h"
 #include "support/pool.h"
 #include "tools/common/host_text.h"
 #include "tools/devpath/keyword_hints.h"
+#include "tools/devpath/other_tools_forms.h"
 #include "tools/devpath/text_check.h"
-#include "tools/devpath/tool_forms.h"
-#include "tools/devpath/tool_text.h"
+#include "tools/devpath/text_helpers.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: BSD-2-Clause
-#include "tools/devpath/node_layouts.h"
+#include "tools/devpath/field_locator.h"
 
-#include "devpath/device_path_text.h"
 #include "devpath/node_keyword_table.h"
+#include "devpath/text_to_device_path.h"
 #include "platform/uefi_services.h"
 #include "tools/common/host_text.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
-#include "tools/devpath/tool_text.h"
+#include "tools/devpath/text_helpers.h"
 
 #include "tools/common/host_text.h"
 

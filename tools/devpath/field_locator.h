@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// The field layouts of the device path nodes that the converter builds: which
-// layout describes a binary node, where each of its fields stands, and the
-// one-line description of a node made from them.
+// Binary nodes read field by field, by the node table's layouts: which layout
+// describes a node, where each of its fields stands, and the one-line
+// description of a node made from them (devpath --explain).
 #pragma once
 
 #include <string>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
-#include "devpath/device_path_text.h"
+#include "devpath/text_to_device_path.h"
 
 #include "devpath/node_parsing.h"
 #include "devpath/path_builder.h"

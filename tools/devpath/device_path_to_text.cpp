@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: BSD-2-Clause
-#include "tools/devpath/node_text.h"
+#include "tools/devpath/device_path_to_text.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "devpath/device_path_text.h"
+#include "devpath/text_to_device_path.h"
 #include "support/pool.h"
 #include "tools/common/host_text.h"
+#include "tools/devpath/field_locator.h"
 #include "tools/devpath/keyword_hints.h"
-#include "tools/devpath/node_layouts.h"
 
 namespace {
 

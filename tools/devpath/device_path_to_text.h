@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// The standard text of binary nodes, printed from the node table's field
-// layouts: each parameter's text as a node's bytes give it, and the text of a
-// whole node or path that converts back to the same bytes.
+// Binary device paths to text, the reverse of the core's converter
+// (devpath/text_to_device_path.h): the standard text of binary nodes, printed
+// from the node table's field layouts; each parameter's text as a node's
+// bytes give it, and the text of a whole node or path that converts back to
+// the same bytes.
 #pragma once
 
 #include <string>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // The two conversions: a text node by the keyword table, a text path by
 // splitting it into node texts.
-#include "devpath/device_path_text.h"
+#include "devpath/text_to_device_path.h"
 
 #include "devpath/node_parsing.h"
 #include "devpath/path_builder.h"

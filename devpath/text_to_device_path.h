@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // Conversion of text device paths ("PciRoot(0)/Pci(0x1F,0x2)") into binary
-// device paths, and the path utilities it rests on.
+// device paths, and the path utilities it rests on. The devpath tool prints
+// binary paths back as text (tools/devpath/device_path_to_text.h).
 //
 // Every path and node handed out is new boot-services pool memory owned by the
 // receiver, who releases it with FreePool (FreeBuffer). Inputs are never
