@@ -78,18 +78,10 @@ int ListCapsuleFile(const std::string &Path, FileView &File, bool Json, std::ost
   }
   bool Sound = !EFI_ERROR(Status);
   if (Json) {
-    std::vector<std::string> Capsules;
-    for (const ListedCapsule &Capsule : Listing.Capsules) {
-      Capsules.push_back(JsonObject()
-                             .Number("offset", Capsule.Offset)
-                             .Number("size", Capsule.Size)
-                             .Text("guid", GuidText(Capsule.Guid))
-                             .Close());
-    }
     JsonObject Object;
     Object.Text("file", Path).Number("size", File.Size()).Text("layout", Listing.Combined ? "combined" : "single");
     if (Listing.Combined) Object.Number("version", Listing.Version);
-    Object.Number("declared_count", Listing.DeclaredCount).Json("capsules", JsonArray(Capsules));
+    Object.Number("declared_count", Listing.DeclaredCount).Json("capsules", CapsulesJson(Listing));
     Object.TextOrNull("fault", Listing.Fault).Text("driver_status", StatusName(Status));
     if (Sound) {
       Object.Number("driver_count", Count).Number("trailing_bytes", Listing.TrailingBytes);

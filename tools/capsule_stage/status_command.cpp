@@ -98,18 +98,10 @@ void ReportFile(SystemCalls &Os, const Folder &Esp, const PendingStaging &Pendin
   }
   Report->Lines.push_back("file: " + Path + ", " + CountOf(File.Size(), "byte"));
   for (const std::string &Line : DescribeListing(Listing)) Report->Lines.push_back("  " + Line);
-  std::vector<std::string> Capsules;
-  for (const ListedCapsule &Capsule : Listing.Capsules) {
-    Capsules.push_back(JsonObject()
-                           .Number("offset", Capsule.Offset)
-                           .Number("size", Capsule.Size)
-                           .Text("guid", GuidText(Capsule.Guid))
-                           .Close());
-  }
   Report->Json.Json("file", JsonObject()
                                 .Text("path", Path)
                                 .Number("size", File.Size())
-                                .Json("capsules", JsonArray(Capsules))
+                                .Json("capsules", CapsulesJson(Listing))
                                 .TextOrNull("fault", Listing.Fault)
                                 .Close());
   if (!Listing.Fault.empty()) {

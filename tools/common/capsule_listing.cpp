@@ -6,6 +6,7 @@
 
 #include "service/capsule_image.h"
 #include "tools/common/host_text.h"
+#include "tools/common/json_text.h"
 
 namespace {
 
@@ -50,6 +51,18 @@ CapsuleListing ListCapsules(const UINT8 *Image, size_t Size, const ImageLoader &
   if (Walk.Fault != CapsuleImageFault::None) Listing.Fault = FaultText(Walk);
   Listing.TrailingBytes = Size - Walk.Offset;
   return Listing;
+}
+
+std::string CapsulesJson(const CapsuleListing &Listing) {
+  std::vector<std::string> Capsules;
+  for (const ListedCapsule &Capsule : Listing.Capsules) {
+    Capsules.push_back(JsonObject()
+                           .Number("offset", Capsule.Offset)
+                           .Number("size", Capsule.Size)
+                           .Text("guid", GuidText(Capsule.Guid))
+                           .Close());
+  }
+  return JsonArray(Capsules);
 }
 
 std::vector<std::string> DescribeListing(const CapsuleListing &Listing) {

@@ -37,6 +37,9 @@ using ImageLoader = std::function<void(size_t Offset, size_t Length)>;
 // capsule header in turn, so a listing reads no capsule's contents.
 CapsuleListing ListCapsules(const UINT8 *Image, size_t Size, const ImageLoader &Load);
 
+// The listed capsules as a JSON array of objects with offset, size and guid.
+std::string CapsulesJson(const CapsuleListing &Listing);
+
 // The listing in lines: the layout, each capsule's offset, size and GUID,
 // the fault, and bytes behind the last capsule of a sound layout.
 std::vector<std::string> DescribeListing(const CapsuleListing &Listing);
