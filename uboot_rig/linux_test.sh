@@ -307,19 +307,6 @@ make_staged_capsules() {
   mcopy -i "$esp" "$dir/new/FMP.CAP" "$dir/new/TEST.CAP" ::/CAPSULES/
 }
 
-# "SIZE CRC" of each capsule file, as the consumer reports a capsule handed out.
-capsule_digests() {  # capsule_digests FILE...
-  local file
-  for file in "$@"; do
-    python3 -c 'import sys, zlib; data = open(sys.argv[1], "rb").read(); print(len(data), "0x%X" % zlib.crc32(data))' "$file"
-  done
-}
-
-# What the consumer of boot N handed out, in the same form.
-handed_out() {
-  boot_lines "$1" | sed -n 's/^INFO capsule handed out: \([0-9]*\) bytes, CRC-32 \(0x[0-9A-F]*\)$/\1 \2/p'
-}
-
 # Every variable of the ESP's variable file but the capsule ones.
 other_variables() {
   mcopy -n -i "$esp" ::/ubootefi.var "$dir/other.var"

@@ -385,3 +385,17 @@ report_scenario() {  # report_scenario FAILED
     "$([ "$1" -eq 0 ] && echo passed || echo FAILED)" "$(printf '%s' "${counts[@]}")" "$host_passed" \
     $((host_passed + host_failed)) "boots ${times:-none}"
 }
+
+# "SIZE CRC" of each capsule file, as the consumer reports a capsule it
+# handed out that it cannot make again itself (Retrieval::ReportedToHost).
+capsule_digests() {  # capsule_digests FILE...
+  local file
+  for file in "$@"; do
+    python3 -c 'import sys, zlib; data = open(sys.argv[1], "rb").read(); print(len(data), "0x%X" % zlib.crc32(data))' "$file"
+  done
+}
+
+# What the consumer of boot NAME handed out, in the same form.
+handed_out() {  # handed_out NAME
+  boot_lines "$1" | sed -n 's/^INFO capsule handed out: \([0-9]*\) bytes, CRC-32 \(0x[0-9A-F]*\)$/\1 \2/p'
+}

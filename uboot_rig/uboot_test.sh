@@ -244,6 +244,10 @@ run_scenario() {
   change_between_boots "$change"
   boot boot2
   judge_consumer boot2
+  if [ "$run" = host-staged ]; then
+    check "the retrieval hands out the ${#capsules[@]} staged capsules byte for byte" \
+      eval '[ "$(handed_out boot2)" = "$(capsule_digests "${capsules[@]}")" ]'
+  fi
   check_after_retrieval
   if [ "$demo" = true ]; then tell_demo; fi
 }
@@ -292,14 +296,24 @@ stage_c_consumer() {
 
 time_name() { [[ $1 =~ ^BIOS_([01][0-9]|2[0-3])[0-5][0-9][0-5][0-9]\.cap$ ]]; }
 
-# capsule-stage stages the scenario's capsules into two folders, standing for
-# the mounted ESP and efivarfs. The test then plays the kernel's part: the
+# capsule-stage stages the scenario's capsules and one of mkeficapsule's into
+# two folders, standing for the mounted ESP and efivarfs. The test then plays the kernel's part: the
 # image goes onto the ESP, and the variables go into U-Boot's variable file
 # exactly as the tool wrote them to efivarfs. The boot retrieves them.
 stage_host_staged() {
   mkdir -p "$dir/capsules" "$dir/esp" "$dir/efivars"
-  local capsules stage_status=0 record_file=$dir/efivars/CapsuleUpdateDataHDD-711c703f-c285-4b10-a3b0-36ecbd3c8be2
+  local stage_status=0 record_file=$dir/efivars/CapsuleUpdateDataHDD-711c703f-c285-4b10-a3b0-36ecbd3c8be2
   mapfile -t capsules < <("$expected_capsule_files" --capsules "$scenario" "$dir/capsules")
+  # And one as a vendor makes it: a firmware-management capsule of
+  # mkeficapsule's, which the consumer cannot make again, so that it reports
+  # what it hands out and the host compares.
+  seq 1 1000 >"$dir/payload.bin"
+  mkeficapsule --index 1 --guid 058b7d83-50d5-4c47-a195-60d86ad341c4 "$dir/payload.bin" "$dir/capsules/fmp.cap" \
+    >/dev/null
+  capsules+=("$dir/capsules/fmp.cap")
+  { printf 'LSPC\x01'; printf "\\x$(printf %02x ${#capsules[@]})"; head -c 10 /dev/zero; cat "${capsules[@]}"; } \
+    >"$dir/expected.cap"
+  image_size=$(stat -c %s "$dir/expected.cap")
   "$capsule_stage" stage --esp "$dir/esp" --force --efivars "$dir/efivars" --state "$dir/stage-state" \
     "${capsules[@]}" >"$dir/stage.log" 2>&1 ||
     stage_status=$?

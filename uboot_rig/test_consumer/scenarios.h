@@ -180,7 +180,7 @@ inline constexpr Scenario Scenarios[] = {
     // The C consumer makes its capsules itself; no seed of this table draws them.
     {"c-consumer", 0, SizeList(CConsumerCapsules), Retrieval::CapsulesReturned,
      RunBy(RigRun::CConsumer, OnBoth("esp"))},
-    {"capsule-stage", 18, SizeList(HostStagedCapsules), Retrieval::CapsulesReturned,
+    {"capsule-stage", 18, SizeList(HostStagedCapsules), Retrieval::ReportedToHost,
      RunBy(RigRun::HostStaged, OnBoth("esp"))},
     // Boot 1 goes on into Linux (uboot_rig/linux_test.sh); in linux-efibootmgr
     // nothing is staged, and there is no second boot; in linux-stage,
