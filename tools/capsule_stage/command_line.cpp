@@ -60,7 +60,7 @@ constexpr const char *HelpText =
     "--force             take an --esp folder that is not the root of a FAT file\n"
     "                    system and an --efivars folder that is not efivarfs; stage\n"
     "                    goes on past a failed check, but never past a read-only\n"
-    "                    efivarfs or an ESP without room\n"
+    "                    efivarfs, an ESP without room, or a signature asked for\n"
     "--dry-run           print the file name, image size and variable bytes stage\n"
     "                    would write, and change nothing\n"
     "--json              check and status: one JSON object instead of the lines\n"

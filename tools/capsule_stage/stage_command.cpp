@@ -223,9 +223,9 @@ void Staging::RemoveWritten(std::string *Message) {
   Written.Close();
   if (RecordUnknown) return;
   if (TemporaryCreated) {
-    const std::string &Written = Renamed ? FileName : TemporaryName;
-    int Error = Os.Unlink(Esp.Handle.Fd, Written);
-    if (Error != 0 && Error != ENOENT) *Message += "; " + StepFailure("removing " + Esp.PathOf(Written), Error);
+    const std::string &Image = Renamed ? FileName : TemporaryName;
+    int Error = Os.Unlink(Esp.Handle.Fd, Image);
+    if (Error != 0 && Error != ENOENT) *Message += "; " + StepFailure("removing " + Esp.PathOf(Image), Error);
   }
   if (FlagCreated) {
     std::string Failure = Variables.Delete(FlagFileName);
